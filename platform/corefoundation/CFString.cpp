@@ -112,10 +112,11 @@ bool toMacRoman(const std::string& utf8, std::string& out)
 
 CFStringRef __CFStringMakeConstantString(const char* text)
 {
-    static std::mutex lock;
-    static std::map<std::string, __CFString*> constants;
-    std::lock_guard<std::mutex> guard(lock);
-    auto& entry = constants[text];
+    // Never destroyed: constants outlive every static that may hold one.
+    static std::mutex* lock = new std::mutex;
+    static auto* constants = new std::map<std::string, __CFString*>;
+    std::lock_guard<std::mutex> guard(*lock);
+    auto& entry = (*constants)[text];
     if (!entry)
         entry = new __CFString(text);
     return entry;

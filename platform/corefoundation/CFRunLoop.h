@@ -6,7 +6,11 @@
 
 struct __CFRunLoop;
 typedef __CFRunLoop* CFRunLoopRef;
-struct __CFRunLoopSource;
+// A CF object (CFRetain, CFRelease); what it watches is the layer's own.
+struct __CFRunLoopSource : __CFType {
+protected:
+    __CFRunLoopSource() = default;
+};
 typedef __CFRunLoopSource* CFRunLoopSourceRef;
 
 extern const CFStringRef kCFRunLoopDefaultMode;

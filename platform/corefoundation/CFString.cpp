@@ -83,6 +83,33 @@ int decodeUtf8(const unsigned char* p, const unsigned char* end, char32_t& c)
     return n;
 }
 
+// Windows Latin 5 0x80..0x9F; 0xA0..0xFF is Latin-1 but for six Turkish letters.
+constexpr char16_t kLatin5Low[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0xFFFD, 0xFFFD,
+    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0xFFFD, 0x0178,
+};
+
+char32_t fromLatin5(unsigned char c)
+{
+    switch (c) {
+    case 0xD0: return 0x011E;
+    case 0xDD: return 0x0130;
+    case 0xDE: return 0x015E;
+    case 0xF0: return 0x011F;
+    case 0xFD: return 0x0131;
+    case 0xFE: return 0x015F;
+    default: return c >= 0x80 && c < 0xA0 ? char32_t(kLatin5Low[c - 0x80]) : char32_t(c);
+    }
+}
+
+std::string fromLatin5(const char* text)
+{
+    std::string out;
+    for (const unsigned char* p = (const unsigned char*)text; *p; ++p)
+        appendUtf8(out, fromLatin5(*p));
+    return out;
+}
+
 bool toMacRoman(const std::string& utf8, std::string& out)
 {
     auto p = (const unsigned char*)utf8.data();
@@ -128,6 +155,8 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFString
         return nullptr;
     if (encoding == kCFStringEncodingMacRoman)
         return new __CFString(fromMacRoman(text));
+    if (encoding == kCFStringEncodingWindowsLatin5)
+        return new __CFString(fromLatin5(text));
     return new __CFString(text);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Immutable strings. Text is kept as UTF-8; Mac Roman input is converted.
 #include "corefoundation/CFBase.h"
+#include "corefoundation/CFTypeID.h"
 
 #include <string>
 
@@ -11,6 +12,7 @@ struct __CFString : __CFType {
 
 enum : CFStringEncoding {
     kCFStringEncodingMacRoman = 0,
+    kCFStringEncodingWindowsLatin5 = 0x0504,
     kCFStringEncodingASCII = 0x0600,
     kCFStringEncodingUTF8 = 0x08000100,
 };
@@ -30,6 +32,7 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* text, CF
 Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
 CFIndex CFStringGetLength(CFStringRef string);
 CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFStringCompareFlags options);
+CFTypeID CFStringGetTypeID();
 
 namespace tw {
 // The UTF-8 text of a string; empty for null.

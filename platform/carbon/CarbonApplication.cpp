@@ -1,0 +1,151 @@
+#include "carbon/CarbonApplication.h"
+#include "carbon/ApplicationFont.h"
+#include "carbon/ApplicationInstance.h"
+#include "carbon/EventLoop.h"
+#include "carbon/QtRunLoopHost.h"
+#include "carbon/SignalQuit.h"
+#include "carbon/WindowRef.h"
+#include "corefoundation/MainBundle.h"
+
+#include <QApplication>
+#include <QEventLoop>
+
+#include <cstdlib>
+
+namespace tw {
+namespace {
+
+QApplication* makeQtApplication()
+{
+    static int argc = 1;
+    static char name[] = "tidewell";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+}
+
+} // namespace
+
+CarbonApplication& CarbonApplication::instance()
+{
+    static CarbonApplication* app = [] {
+        if (!QApplication::instance())
+            makeQtApplication();
+        return new CarbonApplication();
+    }();
+    return *app;
+}
+
+CarbonApplication::CarbonApplication() : QObject(QApplication::instance())
+{
+    // Windows hidden by their close box do not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    installApplicationFont();
+    const MainBundle& bundle = mainBundle();
+    if (bundle.singleInstance) {
+        auto instance = new ApplicationInstance(ApplicationInstance::socketPathFor(QString::fromStdString(bundle.identifier)),
+                                                [this] { reopen(); }, this);
+        if (instance->forwardToRunning())
+            std::exit(0);
+        instance->listen();
+    }
+    new SignalQuit(this);
+    auto host = new QtRunLoopHost();
+    host->setParent(this);
+    setRunLoopHost(host);
+}
+
+EventTargetRef CarbonApplication::target() { return &target_; }
+
+OSStatus CarbonApplication::ApplicationTarget::standardHandling(EventRef event)
+{
+    if (GetEventClass(event) != kEventClassCommand || GetEventKind(event) != kEventCommandProcess)
+        return eventNotHandledErr;
+    HICommand command{};
+    if (GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command) !=
+            noErr ||
+        command.commandID != kHICommandQuit)
+        return eventNotHandledErr;
+    QuitApplicationEventLoop();
+    return noErr;
+}
+
+void CarbonApplication::runEventLoop()
+{
+    if (quitPending_) {
+        quitPending_ = false;
+        return;
+    }
+    QEventLoop loop;
+    QEventLoop* outer = loop_;
+    loop_ = &loop;
+    // The system shows the application as its loop starts.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!processVisible_)
+            setProcessVisible(true);
+        else
+            sendApplicationShown();
+    }, Qt::QueuedConnection);
+    loop.exec();
+    loop_ = outer;
+}
+
+void CarbonApplication::quitEventLoop()
+{
+    if (loop_)
+        loop_->exit();
+    else
+        quitPending_ = true;
+}
+
+void CarbonApplication::setProcessVisible(bool visible)
+{
+    if (visible == processVisible_)
+        return;
+    processVisible_ = visible;
+    if (!visible) {
+        for (WindowRef window : allWindows())
+            if (QWidget* w = widgetOf(window); w && w->isVisible()) {
+                hiddenWithProcess_.emplace_back(w);
+                w->hide();
+            }
+        return;
+    }
+    for (auto& w : hiddenWithProcess_)
+        if (w)
+            w->show();
+    hiddenWithProcess_.clear();
+    sendApplicationShown();
+}
+
+void CarbonApplication::reopen()
+{
+    if (!processVisible_) {
+        setProcessVisible(true);
+        return;
+    }
+    for (WindowRef window : allWindows())
+        if (QWidget* w = widgetOf(window); w && w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+            return;
+        }
+    sendApplicationShown();
+}
+
+void CarbonApplication::sendApplicationShown()
+{
+    EventRef event = makeEvent(kEventClassApplication, kEventAppShown);
+    SendEventToEventTarget(event, &target_);
+    ReleaseEvent(event);
+}
+
+void CarbonApplication::post(EventRef event)
+{
+    RetainEvent(event);
+    QMetaObject::invokeMethod(this, [this, event] {
+        SendEventToEventTarget(event, &target_);
+        ReleaseEvent(event);
+    }, Qt::QueuedConnection);
+}
+
+} // namespace tw

@@ -135,12 +135,20 @@ SInt32 CFRunLoopRunInMode(CFStringRef, CFTimeInterval seconds, Boolean returnAft
     CFRunLoopRef loop = CFRunLoopGetCurrent();
     const double wanted = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1.0e9) : 1.0e9;
     const uint64_t deadline = tw::hostClock().nowNanos() + uint64_t(wanted * 1e9);
+    // A source whose descriptor was closed under it would wake every poll.
+    std::vector<CFRunLoopSourceRef> closed;
     for (;;) {
         if (takeStop(loop))
             return kCFRunLoopRunStopped;
         std::vector<CFRunLoopSourceRef> sources = retainedSources(loop);
         if (sources.empty())
             return kCFRunLoopRunFinished;
+        std::erase_if(sources, [&](CFRunLoopSourceRef source) {
+            const bool skip = std::find(closed.begin(), closed.end(), source) != closed.end();
+            if (skip)
+                CFRelease(source);
+            return skip;
+        });
         std::vector<pollfd> fds{{loop->wakeFd, POLLIN, 0}};
         for (CFRunLoopSourceRef source : sources)
             fds.push_back({tw::fdSource(source)->fd, POLLIN, 0});
@@ -156,6 +164,8 @@ SInt32 CFRunLoopRunInMode(CFStringRef, CFTimeInterval seconds, Boolean returnAft
             drainWake(loop);
         bool handled = false;
         for (size_t i = 0; i < sources.size(); ++i) {
+            if (fds[i + 1].revents & POLLNVAL)
+                closed.push_back(sources[i]);
             if (!(fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) || !stillAdded(loop, sources[i]))
                 continue;
             tw::fdSource(sources[i])->perform();

@@ -1,0 +1,48 @@
+#pragma once
+// The simulated driver served on a Unix socket: one thread accepts, one
+// thread per connection answers it. The daemon and the in-process test driver
+// both run this.
+#include "kdriver/sim/Simulation.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tw::kdriver {
+
+class DriverSession;
+
+class DriverServer {
+public:
+    explicit DriverServer(const std::vector<CardConfig>& cards);
+    ~DriverServer();
+    DriverServer(const DriverServer&) = delete;
+    DriverServer& operator=(const DriverServer&) = delete;
+
+    // Binds the socket (its folder made 0700) and starts serving. False with a
+    // message when the path is taken by a live driver or cannot be bound.
+    bool start(const std::string& socketPath, std::string& error);
+    // Closes every connection and removes the socket.
+    void stop();
+
+    Simulation& simulation() { return simulation_; }
+
+private:
+    void acceptLoop();
+    void reapFinished();
+    size_t sessionCount();
+    void publish(bool published, uint32_t card, uint64_t seq);
+
+    Simulation simulation_;
+    std::string socketPath_;
+    int listenFd_ = -1;
+    int wakeFd_ = -1;
+    std::thread acceptThread_;
+    std::mutex sessionsMutex_;
+    std::list<std::unique_ptr<DriverSession>> sessions_;
+};
+
+} // namespace tw::kdriver

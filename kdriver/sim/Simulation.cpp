@@ -1,0 +1,329 @@
+#include "kdriver/sim/Simulation.h"
+
+#include "iokit/IOKitLib.h"
+#include "kdriver/sim/MidiRecords.h"
+#include "kdriver/wire/DataQueue.h"
+#include "mach/HostClock.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tw::kdriver {
+namespace {
+
+constexpr size_t kMidiSentKept = 1 << 20;
+
+CallReply failure(int32_t result)
+{
+    CallReply reply;
+    reply.result = result;
+    return reply;
+}
+
+} // namespace
+
+Simulation::Simulation(const std::vector<CardConfig>& cards)
+{
+    for (const CardConfig& config : cards)
+        cards_.emplace_back(config);
+}
+
+void Simulation::setEventSink(EventSink sink)
+{
+    std::lock_guard lock(mutex_);
+    sink_ = std::move(sink);
+}
+
+void Simulation::announce(bool published, uint32_t card)
+{
+    ++seq_;
+    if (sink_)
+        sink_(published, card, seq_);
+}
+
+std::vector<uint32_t> Simulation::publishedCards(uint64_t& seq)
+{
+    std::lock_guard lock(mutex_);
+    std::vector<uint32_t> published;
+    for (uint32_t i = 0; i < cards_.size(); ++i)
+        if (cards_[i].present)
+            published.push_back(i);
+    seq = seq_;
+    return published;
+}
+
+std::shared_ptr<UserClient> Simulation::open(uint32_t card, int32_t& result)
+{
+    std::lock_guard lock(mutex_);
+    if (card >= cards_.size() || !cards_[card].present) {
+        result = kIOReturnNoDevice;
+        return nullptr;
+    }
+    auto client = std::make_shared<UserClient>();
+    client->card = card;
+    client->generation = cards_[card].generation;
+    std::erase_if(clients_, [](const std::weak_ptr<UserClient>& c) { return c.expired(); });
+    clients_.push_back(client);
+    result = kIOReturnSuccess;
+    return client;
+}
+
+void Simulation::close(const std::shared_ptr<UserClient>& client)
+{
+    std::lock_guard lock(mutex_);
+    client->midiQueue.reset();
+    std::erase_if(clients_, [&](const std::weak_ptr<UserClient>& c) { return c.expired() || c.lock() == client; });
+}
+
+CallReply Simulation::call(UserClient& client, uint32_t selector, std::span<const uint64_t> scalars,
+                           std::span<const uint8_t> input, uint32_t outputCapacity)
+{
+    std::lock_guard lock(mutex_);
+    SimCard& card = cards_[client.card];
+    if (!card.present || card.generation != client.generation)
+        return failure(kIOReturnNoDevice);
+    if (card.failNext(selector))
+        return failure(kIOReturnError);
+    return callCard(client, card, selector, scalars, input, outputCapacity);
+}
+
+CallReply Simulation::callCard(UserClient& client, SimCard& card, uint32_t selector, std::span<const uint64_t> scalars,
+                               std::span<const uint8_t> input, uint32_t outputCapacity)
+{
+    CallReply reply;
+    switch (selector) {
+    case kSelWriteRegister:
+        if (scalars.size() < 2 || scalars[0] >= kRegisterSpace || scalars[1] > UINT32_MAX)
+            return failure(kIOReturnBadArgument);
+        card.writeRegister(uint32_t(scalars[0]), uint32_t(scalars[1]));
+        log_.add({LogEntry::Register, client.card, uint32_t(scalars[0]), uint32_t(scalars[1])});
+        return reply;
+    case kSelReadStatus: {
+        const StatusWords words = card.statusWords();
+        reply.scalars = {words.status, words.version, words.control};
+        return reply;
+    }
+    case kSelReadMeters: {
+        if (outputCapacity < sizeof(PEAK_RMS_LEVEL))
+            return failure(kIOReturnBadArgument);
+        const PEAK_RMS_LEVEL block = card.meterBlock();
+        reply.structure.resize(sizeof(block));
+        std::memcpy(reply.structure.data(), &block, sizeof(block));
+        return reply;
+    }
+    case kSelWriteFifoWord:
+        if (scalars.empty() || scalars[0] > UINT32_MAX)
+            return failure(kIOReturnBadArgument);
+        if (card.fifoFull > 0) {
+            --card.fifoFull;
+            reply.scalars = {0xFF};
+            return reply;
+        }
+        card.takeFifoWord(uint32_t(scalars[0]));
+        log_.add({LogEntry::Fifo, client.card, uint32_t(scalars[0]), 0});
+        reply.scalars = {0};
+        return reply;
+    case kSelWriteMidiData:
+        return writeMidiData(card, input, outputCapacity);
+    case kSelOpenMidi:
+    case kSelStartMidi:
+    case kSelStopMidi:
+    case kSelCloseMidi:
+        return midiControl(client, selector);
+    case kSelReadSlotName: {
+        if (outputCapacity < uint32_t(kCardNameSize))
+            return failure(kIOReturnBadArgument);
+        reply.structure.assign(kCardNameSize, 0);
+        const std::string& name = card.config().name;
+        std::memcpy(reply.structure.data(), name.data(), std::min(name.size(), size_t(kCardNameSize - 1)));
+        return reply;
+    }
+    case kSelWriteDDSFrequency:
+        if (scalars.empty() || scalars[0] > UINT32_MAX)
+            return failure(kIOReturnBadArgument);
+        if (card.config().type != 3)
+            return failure(kIOReturnUnsupported);
+        card.ddsFrequency = uint32_t(scalars[0]);
+        log_.add({LogEntry::Dds, client.card, card.ddsFrequency, 0});
+        return reply;
+    default:
+        return failure(kIOReturnUnsupported);
+    }
+}
+
+CallReply Simulation::writeMidiData(SimCard& card, std::span<const uint8_t> input, uint32_t outputCapacity)
+{
+    MIDI_DATA block;
+    if (input.size() != sizeof(block) || outputCapacity < 4)
+        return failure(kIOReturnBadArgument);
+    std::memcpy(&block, input.data(), sizeof(block));
+    if (block.port >= uint32_t(kMidiPorts) || block.offset > sizeof(block.data))
+        return failure(kIOReturnBadArgument);
+    const uint32_t available = uint32_t(sizeof(block.data)) - block.offset;
+    const uint32_t taken = std::min({block.count, available, uint32_t(card.midiTake)});
+    std::vector<uint8_t>& sent = card.midiSent[block.port];
+    // What nobody reads is kept up to a bound.
+    if (sent.size() > kMidiSentKept)
+        sent.erase(sent.begin(), sent.begin() + ptrdiff_t(sent.size() - kMidiSentKept));
+    sent.insert(sent.end(), block.data + block.offset, block.data + block.offset + taken);
+    CallReply reply;
+    reply.structure.resize(4);
+    std::memcpy(reply.structure.data(), &taken, 4);
+    return reply;
+}
+
+CallReply Simulation::midiControl(UserClient& client, uint32_t selector)
+{
+    switch (selector) {
+    case kSelOpenMidi:
+        if (!client.midiOpen) {
+            client.midiQueue = MidiInputQueue::create();
+            if (!client.midiQueue)
+                return failure(kIOReturnNoMemory);
+            client.midiOpen = true;
+        }
+        break;
+    case kSelStartMidi:
+        if (!client.midiOpen)
+            return failure(kIOReturnNotOpen);
+        break;
+    case kSelStopMidi:
+        if (!client.midiOpen)
+            return failure(kIOReturnNotOpen);
+        // One empty entry wakes a reader that waits on the queue.
+        client.midiQueue->push(nullptr, 0);
+        break;
+    default:
+        client.midiOpen = false;
+        client.midiQueue.reset();
+        break;
+    }
+    return {};
+}
+
+int32_t Simulation::setNotificationDescriptor(UserClient& client, int fd)
+{
+    std::lock_guard lock(mutex_);
+    if (!client.midiQueue)
+        return kIOReturnNotOpen;
+    client.midiQueue->setNotification(fd);
+    return kIOReturnSuccess;
+}
+
+int32_t Simulation::midiQueueDescriptor(UserClient& client, int& fd, uint64_t& size)
+{
+    std::lock_guard lock(mutex_);
+    if (!client.midiQueue)
+        return kIOReturnNotOpen;
+    fd = client.midiQueue->memoryDescriptor();
+    size = wire::kDataQueueMemorySize;
+    return kIOReturnSuccess;
+}
+
+bool Simulation::hasCard(uint32_t card)
+{
+    std::lock_guard lock(mutex_);
+    return card < cards_.size();
+}
+
+nlohmann::json Simulation::cardJsonLocked(uint32_t index)
+{
+    SimCard& card = cards_[index];
+    return {{"index", index},
+            {"type", card.config().type},
+            {"name", card.config().name},
+            {"revision", card.config().revision},
+            {"rate", card.surroundings().rate},
+            {"present", card.present}};
+}
+
+nlohmann::json Simulation::cardJson(uint32_t card)
+{
+    std::lock_guard lock(mutex_);
+    return cardJsonLocked(card);
+}
+
+nlohmann::json Simulation::cardsJson()
+{
+    std::lock_guard lock(mutex_);
+    nlohmann::json list = nlohmann::json::array();
+    for (uint32_t i = 0; i < cards_.size(); ++i)
+        list.push_back(cardJsonLocked(i));
+    return list;
+}
+
+nlohmann::json Simulation::log(std::optional<uint32_t> card, bool clear)
+{
+    std::lock_guard lock(mutex_);
+    return log_.list(card, clear);
+}
+
+nlohmann::json Simulation::gains(uint32_t card)
+{
+    std::lock_guard lock(mutex_);
+    return {{"card", card}, {"gains", cards_[card].gains()}};
+}
+
+uint32_t Simulation::addCard(const CardConfig& config)
+{
+    std::lock_guard lock(mutex_);
+    cards_.emplace_back(config);
+    const auto index = uint32_t(cards_.size() - 1);
+    announce(true, index);
+    return index;
+}
+
+void Simulation::setPresent(uint32_t index, bool present)
+{
+    std::lock_guard lock(mutex_);
+    SimCard& card = cards_[index];
+    if (card.present == present)
+        return;
+    card.present = present;
+    if (!present) {
+        ++card.generation;
+        // Its connections are void, StopMidi among their calls: wake their readers now.
+        for (const std::weak_ptr<UserClient>& weak : clients_)
+            if (const std::shared_ptr<UserClient> client = weak.lock(); client && client->card == index &&
+                                                                       client->midiQueue)
+                client->midiQueue->push(nullptr, 0);
+    }
+    announce(present, index);
+}
+
+void Simulation::changeCard(uint32_t card, const std::function<void(SimCard&)>& fn)
+{
+    std::lock_guard lock(mutex_);
+    fn(cards_[card]);
+}
+
+size_t Simulation::midiIn(uint32_t card, uint32_t port, std::span<const uint8_t> bytes)
+{
+    std::lock_guard lock(mutex_);
+    const std::vector<std::vector<uint8_t>> entries = packMidiRecords(hostClock().nowNanos(), uint8_t(port), bytes);
+    size_t queued = 0;
+    for (const std::weak_ptr<UserClient>& weak : clients_) {
+        const std::shared_ptr<UserClient> client = weak.lock();
+        if (!client || client->card != card || client->generation != cards_[card].generation ||
+            !client->midiQueue)
+            continue;
+        bool all = true;
+        for (const std::vector<uint8_t>& entry : entries)
+            all = client->midiQueue->push(entry.data(), uint32_t(entry.size())) && all;
+        if (all)
+            queued = bytes.size();
+    }
+    return queued;
+}
+
+std::vector<uint8_t> Simulation::midiOut(uint32_t card, uint32_t port, bool clear)
+{
+    std::lock_guard lock(mutex_);
+    std::vector<uint8_t>& sent = cards_[card].midiSent[port];
+    std::vector<uint8_t> bytes = sent;
+    if (clear)
+        sent.clear();
+    return bytes;
+}
+
+} // namespace tw::kdriver

@@ -1,0 +1,20 @@
+#include "corefoundation/PascalString.h"
+#include "corefoundation/CFString.h"
+
+namespace tw {
+
+std::string utf8FromMacRoman(const unsigned char* bytes, size_t length)
+{
+    std::string text(reinterpret_cast<const char*>(bytes), length);
+    if (text.find('\0') != std::string::npos)
+        return {};
+    CFStringRef string = CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingMacRoman);
+    std::string result = utf8(string);
+    if (string)
+        CFRelease(string);
+    return result;
+}
+
+std::string utf8FromPascal(const unsigned char* text) { return text ? utf8FromMacRoman(text + 1, text[0]) : std::string(); }
+
+} // namespace tw

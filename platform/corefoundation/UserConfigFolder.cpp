@@ -1,0 +1,16 @@
+#include "corefoundation/UserConfigFolder.h"
+
+#include <cstdlib>
+
+namespace tw {
+
+std::string userConfigFolder()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    return home && home[0] == '/' ? std::string(home) + "/.config" : std::string();
+}
+
+} // namespace tw

@@ -1,0 +1,150 @@
+#include "iokit/DriverLink.h"
+
+#include "kdriver/wire/SocketPath.h"
+#include "kdriver/wire/WireSocket.h"
+#include "mach/HostClock.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tw::iokit {
+namespace {
+
+constexpr uint64_t kSpawnPoll = 10'000'000; // 10 ms
+constexpr int kSpawnPolls = 1000;           // give a new driver 10 s
+// A reply usually comes within a few hundred looks; each look costs less
+// than the wake-up it saves.
+constexpr int kSpinsForReply = 400;
+
+std::string executableFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return {};
+    path[length] = 0;
+    const std::string executable(path);
+    return executable.substr(0, executable.rfind('/'));
+}
+
+// Next to the running program, then the build tree's bin folder, then PATH.
+std::string driverProgram()
+{
+    std::vector<std::string> candidates{executableFolder() + "/tidewell-driverd"};
+#ifdef TW_BUILD_BIN_DIR
+    candidates.push_back(std::string(TW_BUILD_BIN_DIR) + "/tidewell-driverd");
+#endif
+    for (const std::string& candidate : candidates)
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    return "tidewell-driverd";
+}
+
+// Detached: the driver outlives this process and is nobody's zombie.
+void spawnDriver(const std::string& socketPath)
+{
+    const std::string program = driverProgram();
+    const char* argv[] = {"tidewell-driverd", "--socket", socketPath.c_str(), nullptr};
+    const pid_t child = fork();
+    if (child < 0)
+        return;
+    if (child == 0) {
+        setsid();
+        if (fork() != 0)
+            _exit(0);
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+        }
+        if (program.find('/') != std::string::npos)
+            execv(program.c_str(), const_cast<char* const*>(argv));
+        else
+            execvp(program.c_str(), const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+std::mutex gSpawnMutex;
+
+} // namespace
+
+int connectToDriver()
+{
+    const std::string socketPath = wire::defaultDriverSocketPath();
+    int fd = wire::connectUnixSocket(socketPath);
+    const char* explicitPath = std::getenv("TIDEWELL_DRIVER");
+    if (fd >= 0 || (explicitPath && *explicitPath))
+        return fd;
+    std::lock_guard lock(gSpawnMutex);
+    fd = wire::connectUnixSocket(socketPath); // another thread may have started it
+    if (fd >= 0)
+        return fd;
+    std::string error;
+    if (!wire::prepareSocketFolder(socketPath, error))
+        return -1;
+    spawnDriver(socketPath);
+    for (int i = 0; i < kSpawnPolls && fd < 0; ++i) {
+        hostClock().sleepNanos(kSpawnPoll);
+        fd = wire::connectUnixSocket(socketPath);
+    }
+    return fd;
+}
+
+std::optional<wire::Message> exchange(int fd, wire::FrameReader& reader, const wire::Message& request,
+                                      std::span<const int> sendDescriptors, std::vector<int>* receivedDescriptors)
+{
+    if (fd < 0 || !wire::sendMessage(fd, request, sendDescriptors, wire::kMaxRequestSize))
+        return std::nullopt;
+    wire::Received received = reader.next(fd, wire::kMaxReplySize, receivedDescriptors, kSpinsForReply);
+    if (received.status != wire::Received::Ok || received.message.kind != wire::Kind::Reply)
+        return std::nullopt;
+    return std::move(received.message);
+}
+
+std::optional<std::vector<uint32_t>> listServices(uint64_t& seq)
+{
+    static std::mutex mutex;
+    static int shared = -1;
+    static std::string sharedPath;
+    static wire::FrameReader reader;
+    std::lock_guard lock(mutex);
+    // Tests move the driver by changing TIDEWELL_DRIVER.
+    if (shared >= 0 && sharedPath != wire::defaultDriverSocketPath()) {
+        close(shared);
+        shared = -1;
+        reader = {};
+    }
+    wire::Message request;
+    request.kind = wire::Kind::ListServices;
+    // A driver that was restarted gets a fresh socket on the second try.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (shared < 0) {
+            sharedPath = wire::defaultDriverSocketPath();
+            shared = connectToDriver();
+        }
+        std::optional<wire::Message> reply = exchange(shared, reader, request);
+        if (reply && reply->scalars.size() == 1 && reply->blob.size() % 4 == 0) {
+            seq = reply->scalars[0];
+            std::vector<uint32_t> cards(reply->blob.size() / 4);
+            if (!cards.empty())
+                std::memcpy(cards.data(), reply->blob.data(), reply->blob.size());
+            return cards;
+        }
+        if (shared >= 0)
+            close(shared);
+        shared = -1;
+        reader = {};
+    }
+    return std::nullopt;
+}
+
+} // namespace tw::iokit

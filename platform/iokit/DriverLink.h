@@ -1,0 +1,25 @@
+#pragma once
+// How the layer reaches tidewell-driverd: a socket per connection and per
+// notification port, and one shared socket for service queries. When no driver
+// answers at the default place, one is started.
+#include "kdriver/wire/FrameReader.h"
+
+#include <optional>
+#include <vector>
+
+namespace tw::iokit {
+
+// A new socket to the driver, or -1.
+int connectToDriver();
+
+// One request and its reply on fd, read through the socket's reader;
+// nothing when the driver has gone.
+std::optional<wire::Message> exchange(int fd, wire::FrameReader& reader, const wire::Message& request,
+                                      std::span<const int> sendDescriptors = {},
+                                      std::vector<int>* receivedDescriptors = nullptr);
+
+// The published services' card ids and the driver's event count at the time,
+// on the shared socket; nothing when no driver answers.
+std::optional<std::vector<uint32_t>> listServices(uint64_t& seq);
+
+} // namespace tw::iokit

@@ -1,0 +1,122 @@
+#pragma once
+// One channel strip: strips 0-25 are inputs, 26-51 playbacks, 52-79 outputs.
+// A channel strip keeps a fader and a pan per stereo bus (and the pseudo bus
+// 14 of the talkback and listenback inputs) and turns them into the two
+// cross-point gains of that bus; an output strip's fader scales its row.
+#include <cstdint>
+
+class MixerWindow;
+class CTip;
+
+constexpr int kStrips = 80;
+constexpr int kChannelStrips = 52;
+constexpr int kFirstOutputStrip = 52;
+constexpr int kBuses = 14;
+constexpr int kPseudoBus = 14;
+
+// flags bits
+constexpr uint8_t kMuteFlag = 0x01;
+constexpr uint8_t kSoloFlag = 0x02;
+constexpr uint8_t kSelectedFlag = 0x08;
+constexpr uint8_t kRecordFlag = 0x10;
+constexpr uint8_t kDragSnapshotFlag = 0x80;
+
+class slider {
+public:
+    slider();
+    slider(const slider&) = delete;
+    slider& operator=(const slider&) = delete;
+
+    void init(int index, int kind, MixerWindow* mixer);
+
+    // Gains
+    void set_volume(int b, bool keep);
+    int get_volume(int crossPoint);
+    double attenuation(int out);
+    double _attenuation(int out);
+    double get_talkback_volume(int row);
+
+    // Mute and solo
+    void get_mute_state(bool& muteMaster, bool& soloMaster, bool& anyMuted, bool& anySoloed);
+    void set_mute_state();
+    void set_mute();
+    void set_solo();
+    void draw_mute();
+    void draw_solo();
+
+    // Moves
+    void move_slider1(short position, bool apply);
+    void move_slider1_float(double p, bool apply);
+    void move_slider1_int(short position, bool apply);
+    void move_slider2(short pan, bool apply);
+    void move_fader();
+    void vpot(int delta);
+    void update_controller();
+    void button_up();
+
+    // Shown bus and selection
+    void set_bus(char b);
+    void set_submix_bus(char b);
+    void set_select();
+
+    // Drawing and matrix cells; their bodies arrive with the strip view and
+    // the matrix window (see PendingHooks.cpp).
+    void UpdateMatrix(char b);
+    void paint();
+    void draw_bus();
+    void draw_volume(bool volume);
+    void draw_text();
+    void copy_menu();
+    void paste_menu(bool enable);
+    void draw_fader_knob(short from, short to);
+    void draw_pan_knob(short from, short to);
+    void draw_mute_button();
+    void draw_solo_button();
+
+    int16_t x = 0;
+    int32_t peakMarkerHeight = 0;
+    int32_t barHeight = 0;
+    int32_t draggingFader = 0;
+    int32_t draggingPan = 0;
+    int16_t grabCoord = 0;
+    int16_t grabValue = 0;
+    int16_t grabOffset = 0;
+    int16_t meterTop = 0;
+    int16_t height = 0;
+    int16_t trackY = 0;
+    int16_t valueY = 0;
+    int16_t nameY = 0;
+    int16_t background = 0;
+    int32_t meterRedraw = 0;
+    double peakLevel = 1000.0;
+    double shownLevel = 1000.0;
+    double lowestLevel = 1000.0;
+    double rmsLevel = 1000.0;
+    int32_t meterTicks = 0;
+    int32_t overShown = 0;
+    MixerWindow* mixer = nullptr;
+    uint8_t bus = 0;
+    uint8_t otherBus = 0;
+    int32_t index = 0;
+    int16_t y = 0;
+    uint8_t flags = 0;
+    int32_t shown = 0;
+    int32_t disabled = 0;
+    int16_t kind = 0;
+    int32_t rowPosition = 0;
+    int32_t matrixIndex = 0;
+    int16_t pos[15] = {};
+    double posNorm[15] = {};
+    double gain[15] = {};
+    int16_t pan[15] = {};
+    int32_t muteState = 0;
+    int32_t rightDrag = 0;
+    CTip* tip = nullptr;
+    int32_t showVolume = 1;
+    int32_t marker = 0;
+    char valueText[32] = {};
+    int32_t soloState = 0;
+
+private:
+    slider& partner();
+};

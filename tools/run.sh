@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the simulated driver with its
-# default card and shows the cards.
+# Installs what is missing, builds, and starts TVAX Settings on a simulated
+# card (the first program to ask starts tidewell-driverd with its default card).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 build=${TW_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
-runtime=${XDG_RUNTIME_DIR:-/tmp/tidewell-run-$(id -u)}
-mkdir -p "$runtime" && chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime
-"$build/bin/tidewell-ctl" cards
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR=/tmp/tidewell-run-$(id -u)
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display: TVAX Settings runs offscreen; stop it with Ctrl+C." >&2
+  export QT_QPA_PLATFORM=offscreen
+fi
+exec "$build/bin/tvax-settings"

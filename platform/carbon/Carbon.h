@@ -1,9 +1,16 @@
 #pragma once
 // The toolbox calls of the carbon layer, on Qt 6 Widgets.
+#include "carbon/AEDataModel.h"
 #include "carbon/CarbonTypes.h"
 #include "carbon/Controls.h"
 #include "carbon/EventLoop.h"
 #include "carbon/Events.h"
+#include "carbon/HelpTags.h"
+#include "carbon/KeyState.h"
+#include "carbon/Menus.h"
+#include "carbon/ModalLoops.h"
+#include "carbon/Navigation.h"
 #include "carbon/Nibs.h"
 #include "carbon/Processes.h"
 #include "carbon/Window.h"
+#include "carbon/WindowEvents.h"

@@ -52,6 +52,14 @@ CarbonApplication::CarbonApplication() : QObject(QApplication::instance())
     auto host = new QtRunLoopHost();
     host->setParent(this);
     setRunLoopHost(host);
+    active_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        bool active = state == Qt::ApplicationActive;
+        if (active == active_)
+            return;
+        active_ = active;
+        sendApplicationEvent(active ? kEventAppActivated : kEventAppDeactivated);
+    });
 }
 
 EventTargetRef CarbonApplication::target() { return &target_; }
@@ -132,9 +140,11 @@ void CarbonApplication::reopen()
     sendApplicationShown();
 }
 
-void CarbonApplication::sendApplicationShown()
+void CarbonApplication::sendApplicationShown() { sendApplicationEvent(kEventAppShown); }
+
+void CarbonApplication::sendApplicationEvent(UInt32 kind)
 {
-    EventRef event = makeEvent(kEventClassApplication, kEventAppShown);
+    EventRef event = makeEvent(kEventClassApplication, kind);
     SendEventToEventTarget(event, &target_);
     ReleaseEvent(event);
 }

@@ -39,6 +39,7 @@ public:
 private:
     CarbonApplication();
     void sendApplicationShown();
+    void sendApplicationEvent(UInt32 kind);
 
     struct ApplicationTarget : OpaqueEventTargetRef {
         EventTargetRef container() const override { return nullptr; }
@@ -48,6 +49,7 @@ private:
     QEventLoop* loop_ = nullptr;
     bool quitPending_ = false;
     bool processVisible_ = true;
+    bool active_ = false;
     std::vector<QPointer<QWidget>> hiddenWithProcess_;
 };
 

@@ -1,24 +1,13 @@
 #pragma once
 // Basic types and result codes shared by the toolbox calls of the carbon layer.
 #include "corefoundation/CFBase.h"
+#include "quickdraw/QuickDrawTypes.h"
 
 typedef SInt32 OSStatus;
 typedef SInt16 OSErr;
 typedef UInt32 ItemCount;
 typedef UInt32 ByteCount;
 typedef UInt32 FourCharCode;
-
-struct Rect {
-    SInt16 top;
-    SInt16 left;
-    SInt16 bottom;
-    SInt16 right;
-};
-
-struct Point {
-    SInt16 v;
-    SInt16 h;
-};
 
 enum : OSStatus {
     noErr = 0,

@@ -1,8 +1,10 @@
 #include "carbon/ControlRef.h"
 #include "carbon/ControlValue.h"
 #include "carbon/WindowRef.h"
+#include "corefoundation/PascalString.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <cstring>
@@ -70,20 +72,57 @@ void SetControl32BitMaximum(ControlRef control, SInt32 maximum)
 
 OSStatus SetControlData(ControlRef control, ControlPartCode, ResType tagName, ByteCount size, const void* data)
 {
-    auto label = qobject_cast<QLabel*>(tw::widgetOf(control));
-    if (!label || tagName != kControlStaticTextCFStringTag || size != sizeof(CFStringRef) || !data)
+    QWidget* widget = tw::widgetOf(control);
+    if (!data || !tw::hasControlText(widget))
         return errDataNotSupported;
-    CFStringRef text;
-    std::memcpy(&text, data, sizeof text);
-    label->setText(QString::fromStdString(tw::utf8(text)));
-    return noErr;
+    switch (tagName) {
+    case kControlStaticTextCFStringTag: {
+        if (size != sizeof(CFStringRef))
+            return errDataNotSupported;
+        CFStringRef text;
+        std::memcpy(&text, data, sizeof text);
+        tw::setControlText(widget, QString::fromStdString(tw::utf8(text)));
+        return noErr;
+    }
+    case kControlEditTextTextTag:
+        tw::setControlText(widget, QString::fromStdString(
+                                       tw::utf8FromMacRoman(static_cast<const unsigned char*>(data), size)));
+        return noErr;
+    case kControlEditTextSelectionTag: {
+        auto edit = qobject_cast<QLineEdit*>(widget);
+        if (!edit || size != sizeof(ControlEditTextSelectionRec))
+            return errDataNotSupported;
+        ControlEditTextSelectionRec selection;
+        std::memcpy(&selection, data, sizeof selection);
+        int length = int(edit->text().size());
+        int from = std::clamp<int>(selection.selStart, 0, length);
+        int to = std::clamp<int>(selection.selEnd, from, length);
+        edit->setSelection(from, to - from);
+        return noErr;
+    }
+    default:
+        return errDataNotSupported;
+    }
 }
 
 OSStatus GetControlData(ControlRef control, ControlPartCode, ResType tagName, ByteCount bufferSize, void* buffer,
                         ByteCount* actualSize)
 {
-    auto label = qobject_cast<QLabel*>(tw::widgetOf(control));
-    if (!label || tagName != kControlStaticTextCFStringTag)
+    QWidget* widget = tw::widgetOf(control);
+    if (!tw::hasControlText(widget))
+        return errDataNotSupported;
+    QString text = tw::controlText(widget);
+    if (tagName == kControlEditTextTextTag) {
+        std::string roman;
+        if (!tw::macRomanFromUtf8(text.toStdString(), roman))
+            return errDataNotSupported;
+        if (actualSize)
+            *actualSize = ByteCount(roman.size());
+        if (buffer)
+            std::memcpy(buffer, roman.data(), std::min<size_t>(bufferSize, roman.size()));
+        return noErr;
+    }
+    if (tagName != kControlStaticTextCFStringTag)
         return errDataNotSupported;
     if (actualSize)
         *actualSize = sizeof(CFStringRef);
@@ -91,9 +130,9 @@ OSStatus GetControlData(ControlRef control, ControlPartCode, ResType tagName, By
         return noErr;
     if (bufferSize < sizeof(CFStringRef))
         return paramErr;
-    CFStringRef text = CFStringCreateWithCString(kCFAllocatorDefault, label->text().toUtf8().constData(),
-                                                 kCFStringEncodingUTF8);
-    std::memcpy(buffer, &text, sizeof text);
+    CFStringRef string = CFStringCreateWithCString(kCFAllocatorDefault, text.toUtf8().constData(),
+                                                   kCFStringEncodingUTF8);
+    std::memcpy(buffer, &string, sizeof string);
     return noErr;
 }
 

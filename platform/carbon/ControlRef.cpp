@@ -48,8 +48,15 @@ void callAction(ControlRef control)
 
 void armSlider(QAbstractSlider* slider, ControlRef control)
 {
-    QObject::connect(slider, &QAbstractSlider::actionTriggered, slider,
-                     [control](int action) { control->trackingPart = partOf(action); });
+    // A step at either end moves nothing, yet the platform calls the action
+    // for it as for any step (little arrows keep their value themselves).
+    QObject::connect(slider, &QAbstractSlider::actionTriggered, slider, [slider, control](int action) {
+        control->trackingPart = partOf(action);
+        if (control->trackingPart != kControlIndicatorPart && slider->sliderPosition() == slider->value()) {
+            callAction(control);
+            sendHit(control, control->trackingPart);
+        }
+    });
     // Values set by the program block the slider's signals, so every change
     // seen here is the user's.
     QObject::connect(slider, &QAbstractSlider::valueChanged, slider, [slider, control](int) {

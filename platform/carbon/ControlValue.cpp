@@ -4,6 +4,8 @@
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -74,6 +76,29 @@ void setControlRange(QWidget* widget, SInt32 minimum, SInt32 maximum)
         QSignalBlocker block(widget);
         slider->setRange(minimum, maximum);
     }
+}
+
+bool hasControlText(QWidget* widget)
+{
+    return qobject_cast<QLabel*>(widget) || qobject_cast<QLineEdit*>(widget);
+}
+
+QString controlText(QWidget* widget)
+{
+    if (auto label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto edit = qobject_cast<QLineEdit*>(widget))
+        return edit->text();
+    return QString();
+}
+
+void setControlText(QWidget* widget, const QString& text)
+{
+    QSignalBlocker block(widget);
+    if (auto label = qobject_cast<QLabel*>(widget))
+        label->setText(text);
+    else if (auto edit = qobject_cast<QLineEdit*>(widget))
+        edit->setText(text);
 }
 
 } // namespace tw

@@ -3,6 +3,8 @@
 // control widget.
 #include "corefoundation/CFBase.h"
 
+#include <QString>
+
 class QWidget;
 
 namespace tw {
@@ -14,5 +16,9 @@ SInt32 controlMaximum(QWidget* widget);
 void setControlValue(QWidget* widget, SInt32 value);
 // Only sliders and scroll bars have a settable range.
 void setControlRange(QWidget* widget, SInt32 minimum, SInt32 maximum);
+// Static texts (labels) and edit texts (line edits) have a text.
+bool hasControlText(QWidget* widget);
+QString controlText(QWidget* widget);
+void setControlText(QWidget* widget, const QString& text);
 
 } // namespace tw

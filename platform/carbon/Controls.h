@@ -43,6 +43,18 @@ enum : ResType {
     // A CFStringRef: the text of a static text control. Set: the control
     // keeps its own copy. Get: the caller receives a reference to release.
     kControlStaticTextCFStringTag = 'cfst',
+    kControlEditTextCFStringTag = 'cfst',
+    // The text as Mac Roman bytes, without a terminator. Get: actualSize
+    // receives the whole length, the buffer what fits.
+    kControlStaticTextTextTag = 'text',
+    kControlEditTextTextTag = 'text',
+    // A ControlEditTextSelectionRec: the selected characters of an edit text.
+    kControlEditTextSelectionTag = 'sele',
+};
+
+struct ControlEditTextSelectionRec {
+    SInt16 selStart;
+    SInt16 selEnd;
 };
 
 // Finds the control of window whose id is *id, in any pane embedded in it.
@@ -80,6 +92,12 @@ void Draw1Control(ControlRef control);
 // a tab control stays put whichever tab is selected: its owner shows and hides
 // the panes.
 OSStatus EmbedControl(ControlRef control, ControlRef container);
+
+// Positions are window coordinates (relative to the window content).
+void MoveControl(ControlRef control, SInt16 h, SInt16 v);
+void SizeControl(ControlRef control, SInt16 w, SInt16 h);
+// How much of a scroll bar's range the view shows: a page step.
+void SetControlViewSize(ControlRef control, SInt32 viewSize);
 
 ControlActionUPP NewControlActionUPP(ControlActionProcPtr proc);
 void DisposeControlActionUPP(ControlActionUPP upp);

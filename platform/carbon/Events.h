@@ -5,6 +5,8 @@
 // handler answers noErr or eventNotHandledErr; an event that no handler took
 // goes on to the standard handling (a command of a control after its hit, the
 // window's close box disposes of the window, 'quit' ends the event loop).
+// The application target is sent activated and deactivated ('appl' 1 and 2)
+// when the application comes to the front and leaves it.
 #include "carbon/CarbonTypes.h"
 
 typedef struct OpaqueEventRef* EventRef;
@@ -42,6 +44,8 @@ enum : UInt32 {
 enum : UInt32 {
     kEventCommandProcess = 1,
     kEventControlHit = 1,
+    kEventAppActivated = 1,
+    kEventAppDeactivated = 2,
     kEventAppShown = 108,
     kEventWindowClose = 72,
 };

@@ -1,4 +1,5 @@
 #include "carbon/MenuBar.h"
+#include "carbon/MenuRef.h"
 #include "carbon/CarbonApplication.h"
 #include "carbon/ControlRef.h"
 #include "carbon/WindowRef.h"
@@ -27,9 +28,13 @@ void sendMenuCommand(QAction* action)
         return;
     WindowRef window = tw::windowOf(QApplication::activeWindow());
     EventTargetRef target = window ? GetWindowEventTarget(window) : GetApplicationEventTarget();
-    auto menu = qobject_cast<QMenu*>(action->parent());
+    // The nib's actions belong to its form; the menu is where they are shown.
+    QMenu* menu = nullptr;
+    for (QObject* shownIn : action->associatedObjects())
+        if ((menu = qobject_cast<QMenu*>(shownIn)))
+            break;
     MenuItemIndex item = menu ? MenuItemIndex(menu->actions().indexOf(action) + 1) : 0;
-    tw::sendCommand(target, command, kHICommandFromMenu, nullptr, item);
+    tw::sendCommand(target, command, kHICommandFromMenu, menu ? tw::menuOf(menu) : nullptr, item);
 }
 
 void armMenu(QMenu* menu)
@@ -87,6 +92,16 @@ void attachMenuBar(QWidget* topLevel)
     bar->clear();
     bar->addMenu(m.application);
     bar->addActions(m.nibMenus);
+}
+
+std::vector<QMenu*> applicationMenus()
+{
+    Menus& m = menus();
+    std::vector<QMenu*> list{m.application};
+    for (QAction* action : m.nibMenus)
+        if (action->menu())
+            list.push_back(action->menu());
+    return list;
 }
 
 } // namespace tw

@@ -1,5 +1,6 @@
 #include "carbon/SignalQuit.h"
 #include "carbon/EventLoop.h"
+#include "carbon/ModalLoopEnd.h"
 
 #include <QSocketNotifier>
 
@@ -56,6 +57,7 @@ void SignalQuit::drain()
     char buffer[64];
     while (read(readFd_, buffer, sizeof buffer) > 0) {
     }
+    endModalLoops();
     QuitApplicationEventLoop();
 }
 

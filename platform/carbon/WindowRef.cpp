@@ -1,6 +1,7 @@
 #include "carbon/WindowRef.h"
 #include "carbon/CarbonApplication.h"
 #include "carbon/Window.h"
+#include "carbon/WindowView.h"
 
 #include <QCloseEvent>
 #include <QMainWindow>
@@ -57,6 +58,7 @@ WindowRef adoptWindow(QWidget* topLevel)
     window->widget = topLevel;
     topLevel->setProperty("tw.window", QVariant::fromValue<void*>(window));
     topLevel->installEventFilter(new CloseBoxFilter(window, topLevel));
+    window->view = new tw::WindowView(window, topLevel);
     QObject::connect(topLevel, &QObject::destroyed, [window] {
         auto& list = registry();
         list.erase(std::remove(list.begin(), list.end(), window), list.end());

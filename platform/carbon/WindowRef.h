@@ -7,8 +7,14 @@
 
 #include <vector>
 
+namespace tw {
+class WindowView;
+}
+
 struct OpaqueWindowPtr final : OpaqueEventTargetRef {
     QPointer<QWidget> widget;
+    // Owned by the widget.
+    tw::WindowView* view = nullptr;
     EventTargetRef container() const override;
     // The close box disposes of a window that no handler kept.
     OSStatus standardHandling(EventRef event) override;

@@ -1,23 +1,14 @@
 #include "corefoundation/CFPreferences.h"
 #include "corefoundation/MainBundle.h"
 #include "corefoundation/PreferencesDomain.h"
+#include "corefoundation/UserConfigFolder.h"
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
 const CFStringRef kCFPreferencesCurrentApplication = CFSTR("kCFPreferencesCurrentApplication");
 
 namespace {
-
-std::string configFolder()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    return home && home[0] == '/' ? std::string(home) + "/.config" : std::string();
-}
 
 // The identifier becomes one file name: no folders, no dot names.
 std::string fileNameFor(std::string identifier)
@@ -26,8 +17,9 @@ std::string fileNameFor(std::string identifier)
         if (c == '/')
             c = '_';
     if (identifier.empty() || identifier == "." || identifier == "..")
-        identifier = "_";
-    return identifier + ".json";
+        return "_.json";
+    identifier.append(".json");
+    return identifier;
 }
 
 std::mutex gLock;
@@ -37,12 +29,12 @@ std::map<std::string, std::unique_ptr<tw::PreferencesDomain>> gDomains;
 // there is no config folder. Called with gLock held.
 tw::PreferencesDomain* domainFor(CFStringRef applicationID)
 {
-    std::string folder = configFolder();
+    const std::string folder = tw::userConfigFolder();
     if (folder.empty() || !applicationID)
         return nullptr;
     const std::string& id = CFEqual(applicationID, kCFPreferencesCurrentApplication) ? tw::mainBundle().identifier
                                                                                       : tw::utf8(applicationID);
-    std::string path = folder + "/" + fileNameFor(id);
+    const std::string path = folder + "/" + fileNameFor(id);
     auto& domain = gDomains[path];
     if (!domain)
         domain = std::make_unique<tw::PreferencesDomain>(path);

@@ -17,4 +17,17 @@ std::string utf8FromMacRoman(const unsigned char* bytes, size_t length)
 
 std::string utf8FromPascal(const unsigned char* text) { return text ? utf8FromMacRoman(text + 1, text[0]) : std::string(); }
 
+bool macRomanFromUtf8(const std::string& utf8, std::string& out)
+{
+    CFStringRef string = CFStringCreateWithCString(nullptr, utf8.c_str(), kCFStringEncodingUTF8);
+    std::string buffer(utf8.size() + 1, '\0');
+    bool converted =
+        string && CFStringGetCString(string, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingMacRoman);
+    if (string)
+        CFRelease(string);
+    if (converted)
+        out = buffer.c_str();
+    return converted;
+}
+
 } // namespace tw

@@ -10,7 +10,10 @@ std::string userConfigFolder()
     if (xdg && xdg[0] == '/')
         return xdg;
     const char* home = std::getenv("HOME");
-    return home && home[0] == '/' ? std::string(home) + "/.config" : std::string();
+    std::string folder;
+    if (home && home[0] == '/')
+        folder.append(home).append("/.config");
+    return folder;
 }
 
 } // namespace tw

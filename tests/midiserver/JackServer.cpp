@@ -1,0 +1,76 @@
+#include "JackServer.h"
+#include "Polling.h"
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sys/file.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+namespace {
+
+std::atomic<int> gCount{0};
+
+bool answers()
+{
+    jack_client_t* client = jack_client_open("tw-probe", JackNoStartServer, nullptr);
+    if (!client)
+        return false;
+    jack_client_close(client);
+    return true;
+}
+
+} // namespace
+
+JackLock::JackLock(bool exclusive)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("tw-jack-" + std::to_string(getuid()) + ".lock");
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+        flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
+}
+
+JackLock::~JackLock()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool JackServer::installed() { return access("/usr/bin/jackd", X_OK) == 0 || access("/usr/local/bin/jackd", X_OK) == 0; }
+
+JackServer::JackServer() : name_("tw-" + std::to_string(getpid()) + "-" + std::to_string(gCount++))
+{
+    if (!installed())
+        return;
+    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    JackLock starting(false);
+    pid_ = fork();
+    if (pid_ == 0) {
+        const int null = open(getenv("TW_JACKD_LOG") ? getenv("TW_JACKD_LOG") : "/dev/null", O_WRONLY | O_CREAT | O_APPEND, 0600);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256",
+               nullptr);
+        _exit(127);
+    }
+    running_ = pid_ > 0 && pollUntil([] { return answers(); }, 10'000);
+}
+
+JackServer::~JackServer()
+{
+    if (pid_ > 0) {
+        JackLock stopping(true);
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    unsetenv("JACK_DEFAULT_SERVER");
+}

@@ -1,0 +1,90 @@
+#include "midiserver/StoredSetup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using nlohmann::json;
+using tw::coremidi::DeviceInfo;
+
+const MIDIDriverRef kDriver = reinterpret_cast<MIDIDriverRef>(uintptr_t(0x1000));
+
+json storedLumaport()
+{
+    return json::parse(R"js({"devices":[{"properties":{"name":"TVAX Lumaport (Studio)","manufacturer":"Orv",
+        "model":"TVAX Lumaport (Studio)","Device Type":"TVAX Lumaport (Studio)"},
+        "entities":[{"name":"Port 1","embedded":false,"sources":1,"destinations":1},
+                    {"name":"Port 2","embedded":false,"sources":1,"destinations":1}]}]})js");
+}
+
+auto noPorts = [](const tw::coremidi::EntityInfo&) { return std::make_pair(std::string(), std::string()); };
+
+TEST(StoredSetup, RestoredDevicesComeBackAsStored)
+{
+    tw::coremidi::clearSetup();
+    std::vector<DeviceInfo> devices;
+    std::string error;
+    ASSERT_TRUE(StoredSetup::fromJson(storedLumaport(), devices, error)) << error;
+    ASSERT_EQ(devices.size(), 1u);
+    tw::coremidi::restoreDevice(kDriver, devices[0]);
+
+    MIDIDeviceListRef list = MIDIGetDriverDeviceList(kDriver);
+    ASSERT_EQ(MIDIDeviceListGetNumberOfDevices(list), 1u);
+    MIDIDeviceRef device = MIDIDeviceListGetDevice(list, 0);
+    MIDIDeviceListDispose(list);
+    CFStringRef type = nullptr;
+    ASSERT_EQ(MIDIObjectGetStringProperty(device, CFSTR("Device Type"), &type), noErr);
+    EXPECT_EQ(tw::utf8(type), "TVAX Lumaport (Studio)");
+    CFRelease(type);
+    ASSERT_EQ(MIDIDeviceGetNumberOfEntities(device), 2u);
+    MIDIEntityRef second = MIDIDeviceGetEntity(device, 1);
+    EXPECT_EQ(MIDIEntityGetNumberOfSources(second), 1u);
+    CFStringRef name = nullptr;
+    ASSERT_EQ(MIDIObjectGetStringProperty(MIDIEntityGetDestination(second, 0), kMIDIPropertyName, &name), noErr);
+    EXPECT_EQ(tw::utf8(name), "Port 2");
+    CFRelease(name);
+
+    json again = StoredSetup::toJson(tw::coremidi::setupDevices(), noPorts);
+    for (auto& entity : again["devices"][0]["entities"]) {
+        entity.erase("capture");
+        entity.erase("playback");
+    }
+    EXPECT_EQ(again, storedLumaport());
+    tw::coremidi::clearSetup();
+}
+
+TEST(StoredSetup, MalformedSetupsAreRefused)
+{
+    for (const char* text : {R"([])", R"({"devices":{}})", R"({"devices":[1]})",
+                             R"({"devices":[{"properties":{"name":7},"entities":[]}]})",
+                             R"({"devices":[{"properties":{},"entities":[{"name":"Port 1","sources":-1,"destinations":1}]}]})",
+                             R"({"devices":[{"properties":{},"entities":[{"name":"Port 1","sources":100000,"destinations":1}]}]})",
+                             R"({"devices":[{"properties":{},"entities":[{"sources":1,"destinations":1}]}]})"}) {
+        std::vector<DeviceInfo> devices;
+        std::string error;
+        EXPECT_FALSE(StoredSetup::fromJson(json::parse(text), devices, error)) << text;
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(devices.empty());
+    }
+}
+
+TEST(StoredSetup, FilesRoundTripAndAMissingFileIsEmpty)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("tw-setup-" + std::to_string(getpid()));
+    const std::string path = (folder / "sub" / "setup.json").string();
+    json stored;
+    std::string error;
+    ASSERT_TRUE(StoredSetup::load(path, stored, error)) << error;
+    EXPECT_EQ(stored, json({{"devices", json::array()}}));
+    ASSERT_TRUE(StoredSetup::save(path, storedLumaport(), error)) << error;
+    ASSERT_TRUE(StoredSetup::load(path, stored, error)) << error;
+    EXPECT_EQ(stored, storedLumaport());
+    std::filesystem::resize_file(path, 20);
+    EXPECT_FALSE(StoredSetup::load(path, stored, error));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

@@ -80,8 +80,12 @@ CallReply Simulation::call(UserClient& client, uint32_t selector, std::span<cons
 {
     std::lock_guard lock(mutex_);
     SimCard& card = cards_[client.card];
-    if (!card.present || card.generation != client.generation)
+    if (!card.present || card.generation != client.generation) {
+        // A reader of a void connection must still be able to stop.
+        if (selector == kSelStopMidi && client.midiQueue)
+            client.midiQueue->push(nullptr, 0);
         return failure(kIOReturnNoDevice);
+    }
     if (card.failNext(selector))
         return failure(kIOReturnError);
     return callCard(client, card, selector, scalars, input, outputCapacity);

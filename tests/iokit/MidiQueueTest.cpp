@@ -166,7 +166,14 @@ TEST_F(MidiQueue, RemovedCardWakesItsReaders)
     });
     driver.ctl({"remove-card", "0"});
     reader.join();
+    // The reader may have gone back to waiting before its owner began the
+    // tear-down: StopMidi on the void connection fails but still wakes it.
+    std::thread stopped([&] {
+        EXPECT_EQ(IODataQueueWaitForAvailableData(client.queue, client.port), kIOReturnSuccess);
+        EXPECT_EQ(client.next().size(), 0u);
+    });
     EXPECT_NE(call(client.connection, kSelStopMidi), kIOReturnSuccess);
+    stopped.join();
 }
 
 TEST_F(MidiQueue, InputReachesEveryConnectionThatOpenedMidi)

@@ -164,16 +164,25 @@ private:
                 throw bad();
             return [hz = uint32_t(*hz)](SimCard& card) { card.surroundings().rate = hz; };
         }
-        if (key == "link" || key == "box") {
-            const bool isLink = key == "link";
-            const char* yes = isLink ? "up" : "connected";
-            const char* no = isLink ? "down" : "disconnected";
-            if (value != yes && value != no)
+        // Keys with two values: the first sets the flag, the second clears it.
+        struct Switch {
+            const char* key;
+            const char* yes;
+            const char* no;
+            bool Surroundings::*flag;
+        };
+        static constexpr Switch kSwitches[] = {
+            {"link", "up", "down", &Surroundings::linkUp},
+            {"box", "connected", "disconnected", &Surroundings::boxConnected},
+            {"upper-inputs", "present", "absent", &Surroundings::upperInputsPresent},
+            {"upper-outputs", "present", "absent", &Surroundings::upperOutputsPresent},
+        };
+        for (const Switch& s : kSwitches) {
+            if (key != s.key)
+                continue;
+            if (value != s.yes && value != s.no)
                 throw bad();
-            const bool on = value == yes;
-            return [isLink, on](SimCard& card) {
-                (isLink ? card.surroundings().linkUp : card.surroundings().boxConnected) = on;
-            };
+            return [flag = s.flag, on = value == s.yes](SimCard& card) { card.surroundings().*flag = on; };
         }
         if (key.starts_with("lock.") || key.starts_with("sync.")) {
             const std::optional<DigitalInput> input = digitalInputNamed(key.substr(5));

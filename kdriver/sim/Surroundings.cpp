@@ -114,6 +114,10 @@ StatusWords computeStatusWords(int type, int revision, int model, uint32_t setti
         status |= StatusWord::tcSync;
     if (hasBox(type) && !around.boxConnected)
         status |= StatusWord::boxDisconnected;
+    if (type == k4830 && !around.upperInputsPresent)
+        status |= StatusWord::boxDisconnected;
+    if (type == k4830 && !around.upperOutputsPresent)
+        status |= StatusWord::upperOutputsAbsent;
 
     if (lock[kWordClock])
         words.version |= VersionWord::wcLock;

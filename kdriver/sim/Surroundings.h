@@ -14,6 +14,9 @@ std::optional<DigitalInput> digitalInputNamed(const std::string& name);
 struct Surroundings {
     bool linkUp = true;
     bool boxConnected = true;
+    // A 4830 may be fitted without its upper inputs or upper outputs (12..15).
+    bool upperInputsPresent = true;
+    bool upperOutputsPresent = true;
     uint32_t rate = 48000;
     std::array<bool, kDigitalInputs> lock{};
     std::array<bool, kDigitalInputs> sync{};

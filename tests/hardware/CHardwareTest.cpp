@@ -380,6 +380,23 @@ TEST(BoxLocked, SelfContainedCardLocksWhateverTheBoxSetting)
     }
 }
 
+// On a 4830, bits 28 and 29 say that channels 12..15 are absent: they are
+// kept for the layout, and the card still locks.
+TEST(BoxLocked, FourThirtyWithAbsentChannelsLocksAndKeepsTheBits)
+{
+    OpenCard c(k4830);
+    c.set("upper-inputs=absent");
+    c.set("upper-outputs=absent");
+    int locked = 0;
+    for (int i = 0; i < 3; ++i)
+        locked = c.hardware->BoxLocked();
+    EXPECT_EQ(locked, 1);
+    EXPECT_EQ(c.hardware->statusHigh, StatusWord::boxDisconnected | StatusWord::upperOutputsAbsent);
+    c.set("upper-inputs=present");
+    c.hardware->BoxLocked();
+    EXPECT_EQ(c.hardware->statusHigh, StatusWord::upperOutputsAbsent);
+}
+
 TEST(ReadLevelMeter, BlockIsBigEndianAndCarriesTypeAndSpeed)
 {
     OpenCard c(k4830, R"(,"rate":192000)");

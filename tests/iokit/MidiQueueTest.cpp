@@ -169,7 +169,10 @@ TEST_F(MidiQueue, RemovedCardWakesItsReaders)
     // The reader may have gone back to waiting before its owner began the
     // tear-down: StopMidi on the void connection fails but still wakes it.
     std::thread stopped([&] {
-        EXPECT_EQ(IODataQueueWaitForAvailableData(client.queue, client.port), kIOReturnSuccess);
+        // A wake-up may be left over from the removal: wait until data is there.
+        do {
+            ASSERT_EQ(IODataQueueWaitForAvailableData(client.queue, client.port), kIOReturnSuccess);
+        } while (!IODataQueueDataAvailable(client.queue));
         EXPECT_EQ(client.next().size(), 0u);
     });
     EXPECT_NE(call(client.connection, kSelStopMidi), kIOReturnSuccess);

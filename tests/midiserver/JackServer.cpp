@@ -57,8 +57,10 @@ JackServer::JackServer() : name_("tw-" + std::to_string(getpid()) + "-" + std::t
         const int null = open(getenv("TW_JACKD_LOG") ? getenv("TW_JACKD_LOG") : "/dev/null", O_WRONLY | O_CREAT | O_APPEND, 0600);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256",
-               nullptr);
+        // A loaded test machine can stall a client for a while: a long client
+        // timeout keeps JACK from dropping it halfway through a test.
+        execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-t", "20000", "-d", "dummy", "-r", "48000",
+               "-p", "256", nullptr);
         _exit(127);
     }
     running_ = pid_ > 0 && pollUntil([] { return answers(); }, 10'000);

@@ -7,10 +7,16 @@
 
 TestJackClient::TestJackClient(const std::string& name)
 {
+    // A server busy with another test's clients may turn one away for a moment.
+    pollUntil([&] { return open(name); }, 10'000);
+}
+
+bool TestJackClient::open(const std::string& name)
+{
     JackLock opening(false);
     client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
     if (!client_)
-        return;
+        return false;
     in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback(client_, process, this);
@@ -18,6 +24,7 @@ TestJackClient::TestJackClient(const std::string& name)
         jack_client_close(client_);
         client_ = nullptr;
     }
+    return client_ != nullptr;
 }
 
 TestJackClient::~TestJackClient()

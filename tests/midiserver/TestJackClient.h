@@ -33,6 +33,7 @@ public:
     jack_time_t lastArrival() const { return lastArrival_.load(); }
 
 private:
+    bool open(const std::string& name);
     static int process(jack_nframes_t frames, void* self);
 
     jack_client_t* client_ = nullptr;

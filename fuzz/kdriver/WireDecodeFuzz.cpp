@@ -1,9 +1,11 @@
-// The driver's side of its socket: framing, decoding, and what a decoded
-// call or control command does to the simulation.
+// The driver's side of its socket and call channel: framing, decoding, and
+// what a decoded call or control command does to the simulation.
 #include "kdriver/sim/ControlCommands.h"
 #include "kdriver/sim/Simulation.h"
+#include "kdriver/wire/CallChannel.h"
 #include "kdriver/wire/WireMessage.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -41,6 +43,17 @@ void dispatch(const tw::wire::Message& message)
         tw::kdriver::runControlCommand(simulation(), args);
 }
 
+// The same bytes as a call slot, read by the driver and by the client.
+void readSlot(const uint8_t* data, size_t size)
+{
+    static tw::wire::CallData slot;
+    std::memset(&slot, 0, sizeof(slot));
+    std::memcpy(&slot, data, std::min(size, sizeof(slot)));
+    if (const std::optional<tw::wire::Message> request = tw::wire::readCallRequest(slot))
+        dispatch(*request);
+    tw::wire::readCallReply(slot);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -55,5 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     tw::wire::decode(std::span<const uint8_t>(data, size), tw::wire::kMaxRequestSize);
+    readSlot(data, size);
     return 0;
 }

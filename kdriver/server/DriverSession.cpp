@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@ namespace tw::kdriver {
 namespace {
 
 constexpr int kSpinsForNextRequest = 100;
+// A client mid-burst posts its next channel call within this.
+constexpr std::chrono::microseconds kChannelPatience{50};
 
 wire::Message replyWith(int32_t result)
 {
@@ -64,19 +67,28 @@ void DriverSession::start()
     thread_ = std::thread([this] { serve(); });
 }
 
-void DriverSession::shutDown() { shutdown(fd_, SHUT_RDWR); }
+void DriverSession::shutDown()
+{
+    stopping_ = true;
+    shutdown(fd_, SHUT_RDWR);
+}
 
 void DriverSession::serve()
 {
     std::vector<int> descriptors;
     for (;;) {
+        if (channel_ && !reader_.frameBuffered(wire::kMaxRequestSize) && !serveChannel())
+            break;
         // A client mid-burst sends its next call at once; looking before
         // sleeping saves a wake-up.
-        wire::Received received = reader_.next(fd_, wire::kMaxRequestSize, &descriptors, kSpinsForNextRequest);
+        wire::Received received =
+            reader_.next(fd_, wire::kMaxRequestSize, &descriptors, channel_ ? 0 : kSpinsForNextRequest);
         // A malformed or oversized message ends only this connection.
         if (received.status != wire::Received::Ok || !handle(received.message, descriptors))
             break;
-        closeAll(descriptors);
+        // A wake-up may come in one read with the descriptors of the request after it.
+        if (received.message.kind != wire::Kind::CallPosted)
+            closeAll(descriptors);
     }
     closeAll(descriptors);
     subscribed_ = false;
@@ -149,6 +161,10 @@ bool DriverSession::handle(wire::Message& request, std::vector<int>& descriptors
             descriptors.clear(); // the queue owns it now
         return reply(replyWith(result));
     }
+    case Kind::AttachCallChannel:
+        return attachChannel(descriptors);
+    case Kind::CallPosted:
+        return true; // the call itself is in the channel
     case Kind::MapMemory: {
         if (!client_)
             return reply(replyWith(kIOReturnNotOpen));
@@ -178,6 +194,63 @@ wire::Message DriverSession::call(const wire::Message& request)
     message.scalars = result.scalars;
     message.blob = result.structure;
     return message;
+}
+
+bool DriverSession::attachChannel(std::vector<int>& descriptors)
+{
+    if (!client_)
+        return reply(replyWith(kIOReturnNotOpen));
+    if (channel_ || descriptors.size() != 1)
+        return reply(replyWith(kIOReturnBadArgument));
+    channel_ = wire::CallChannel::map(descriptors[0]);
+    if (!channel_)
+        return reply(replyWith(kIOReturnBadArgument));
+    served_ = channel_->slot().request.load(); // what was there before is no call
+    return reply(replyWith(kIOReturnSuccess));
+}
+
+bool DriverSession::serveChannel()
+{
+    wire::CallSlot& slot = channel_->slot();
+    const auto posted = [&] { return slot.request.load() != served_ || stopping_.load(); };
+    for (;;) {
+        if (wire::spinFor(kChannelPatience, posted)) {
+            if (stopping_)
+                return true;
+            if (!answerChannelCall())
+                return false;
+            continue;
+        }
+        // Said before the last look, so a call posted meanwhile is either
+        // seen here or announced on the socket.
+        slot.driverAsleep.store(1);
+        if (!posted()) {
+            pollfd watched{fd_, POLLIN, 0};
+            while (poll(&watched, 1, -1) < 0 && errno == EINTR) {
+            }
+        }
+        slot.driverAsleep.store(0);
+        if (!posted())
+            return true;
+    }
+}
+
+bool DriverSession::answerChannelCall()
+{
+    wire::CallSlot& slot = channel_->slot();
+    const uint32_t sequence = slot.request.load();
+    const std::optional<wire::Message> request = wire::readCallRequest(slot.data);
+    if (!request || !wire::writeCallReply(slot.data, call(*request)))
+        return false;
+    served_ = sequence;
+    slot.reply.store(sequence);
+    uint32_t waiting = sequence;
+    if (slot.clientAsleep.compare_exchange_strong(waiting, 0)) {
+        wire::Message done;
+        done.kind = wire::Kind::CallDone;
+        push(done);
+    }
+    return true;
 }
 
 } // namespace tw::kdriver

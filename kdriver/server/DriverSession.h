@@ -2,6 +2,7 @@
 // One client connection of the driver: a user client, a notification stream
 // or a one-off query, whatever its first messages make it.
 #include "kdriver/sim/Simulation.h"
+#include "kdriver/wire/CallChannel.h"
 #include "kdriver/wire/FrameReader.h"
 
 #include <atomic>
@@ -32,6 +33,11 @@ private:
     bool handle(wire::Message& request, std::vector<int>& descriptors);
     bool reply(const wire::Message& message, std::span<const int> descriptors = {});
     wire::Message call(const wire::Message& request);
+    bool attachChannel(std::vector<int>& descriptors);
+    // Answers channel calls until the socket has something; false when the
+    // slot held nonsense.
+    bool serveChannel();
+    bool answerChannelCall();
 
     Simulation& sim_;
     int fd_;
@@ -39,8 +45,11 @@ private:
     std::mutex writeMutex_;
     std::atomic<bool> finished_{false};
     std::atomic<bool> subscribed_{false};
+    std::atomic<bool> stopping_{false};
     std::shared_ptr<UserClient> client_;
     wire::FrameReader reader_;
+    std::unique_ptr<wire::CallChannel> channel_;
+    uint32_t served_ = 0; // the sequence of the channel call answered last
 };
 
 } // namespace tw::kdriver

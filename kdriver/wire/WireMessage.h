@@ -21,6 +21,9 @@ enum class Kind : uint16_t {
     Control = 8,             // blob: JSON list of tidewell-ctl arguments; reply blob: JSON or error text
     SetNotificationPort = 9, // carries the notification descriptor
     MapMemory = 10,          // code: memory type; the reply carries the shared memory descriptor
+    AttachCallChannel = 11,  // carries the call channel's memory; calls then go through it
+    CallPosted = 12,         // no reply: a call waits in the channel of a driver that sleeps
+    CallDone = 13,           // pushed: a reply waits in the channel of a client that sleeps
 };
 
 constexpr uint32_t kMaxScalars = 16;

@@ -2,6 +2,7 @@
 
 #include "corefoundation/RunLoopSource.h"
 #include "deviceif/DriverInterface.h"
+#include "iokit/ConnectionCalls.h"
 #include "iokit/DriverLink.h"
 #include "iokit/IOObjects.h"
 #include "iokit/NotificationPort.h"
@@ -17,8 +18,6 @@ struct __CFDictionary : __CFType {
 namespace {
 
 using namespace tw::iokit;
-
-constexpr size_t kMaxStructSize = 4096;
 
 // Takes over the caller's reference of a matching dictionary.
 struct ConsumedMatching {
@@ -109,6 +108,7 @@ kern_return_t IOServiceOpen(io_service_t serviceHandle, task_port_t, uint32_t, i
         return kIOReturnNotResponding;
     if (reply->code != uint32_t(kIOReturnSuccess))
         return IOReturn(reply->code);
+    attachCallChannel(*connection);
     *connect = addObject(connection);
     return *connect ? kIOReturnSuccess : kIOReturnNoMemory;
 }
@@ -127,8 +127,8 @@ kern_return_t IOConnectCallMethod(io_connect_t connect, uint32_t selector, const
     if (!connection)
         return kIOReturnNotOpen;
     const size_t outputCapacity = outputStruct && outputStructCnt ? *outputStructCnt : 0;
-    if (inputCount > tw::wire::kMaxScalars || (inputCount && !input) || inputStructCnt > kMaxStructSize ||
-        (inputStructCnt && !inputStruct) || outputCapacity > kMaxStructSize)
+    if (inputCount > tw::wire::kMaxScalars || (inputCount && !input) || inputStructCnt > tw::wire::kMaxCallStructure ||
+        (inputStructCnt && !inputStruct) || outputCapacity > tw::wire::kMaxCallStructure)
         return kIOReturnBadArgument;
     tw::wire::Message request;
     request.kind = tw::wire::Kind::Call;
@@ -138,18 +138,9 @@ kern_return_t IOConnectCallMethod(io_connect_t connect, uint32_t selector, const
     const auto* in = static_cast<const uint8_t*>(inputStruct);
     request.blob.assign(in, in + inputStructCnt);
 
-    std::optional<tw::wire::Message> reply;
-    {
-        // Threads share a connection one request and reply at a time.
-        std::lock_guard lock(connection->mutex);
-        if (connection->dead)
-            return kIOReturnNotResponding;
-        reply = exchange(connection->fd, connection->reader, request);
-        if (!reply) {
-            connection->dead = true;
-            return kIOReturnNotResponding;
-        }
-    }
+    const std::optional<tw::wire::Message> reply = connectionCall(*connection, request);
+    if (!reply)
+        return kIOReturnNotResponding;
     const uint32_t scalarCapacity = output && outputCnt ? *outputCnt : 0;
     const auto scalars = uint32_t(std::min<size_t>(reply->scalars.size(), scalarCapacity));
     if (scalars)

@@ -2,6 +2,7 @@
 // The layer's objects behind io_object_t handles: services, iterators,
 // connections and notifications, in one table that any thread may use.
 #include "iokit/IOKitLib.h"
+#include "kdriver/wire/CallChannel.h"
 #include "kdriver/wire/FrameReader.h"
 
 #include <deque>
@@ -24,13 +25,16 @@ struct Iterator : IOObject {
     std::deque<uint32_t> cards; // services not yet handed out
 };
 
-// One user-client connection: a socket of its own, one request at a time.
+// One user-client connection: a socket and a call channel of its own, one
+// request at a time.
 struct Connection : IOObject {
     explicit Connection(int fd) : fd(fd) {}
     ~Connection() override;
     std::mutex mutex;
     int fd;
     wire::FrameReader reader;
+    std::unique_ptr<wire::CallChannel> channel; // none: calls go on the socket
+    uint32_t sequence = 0;                      // of the channel call posted last
     bool dead = false; // the driver went away: every call fails at once
 };
 

@@ -1,6 +1,6 @@
 // The connection calls of the MIDI input queue: its notification port and
 // its memory.
-#include "iokit/DriverLink.h"
+#include "iokit/ConnectionCalls.h"
 #include "iokit/IOKitLib.h"
 #include "iokit/QueueMappings.h"
 
@@ -13,18 +13,6 @@ namespace {
 using namespace tw::iokit;
 
 constexpr uint64_t kMaxQueueMemory = 1 << 20;
-
-std::optional<tw::wire::Message> connectionExchange(Connection& connection, const tw::wire::Message& request,
-                                                    std::span<const int> send, std::vector<int>* received)
-{
-    std::lock_guard lock(connection.mutex);
-    if (connection.dead)
-        return std::nullopt;
-    std::optional<tw::wire::Message> reply = exchange(connection.fd, connection.reader, request, send, received);
-    if (!reply)
-        connection.dead = true;
-    return reply;
-}
 
 } // namespace
 
@@ -40,7 +28,7 @@ kern_return_t IOConnectSetNotificationPort(io_connect_t connect, uint32_t type, 
     request.kind = tw::wire::Kind::SetNotificationPort;
     request.code = type;
     const int passed[] = {queuePort->fd};
-    const std::optional<tw::wire::Message> reply = connectionExchange(*connection, request, passed, nullptr);
+    const std::optional<tw::wire::Message> reply = connectionExchange(*connection, request, passed);
     return reply ? IOReturn(reply->code) : kIOReturnNotResponding;
 }
 

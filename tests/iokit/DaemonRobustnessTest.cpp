@@ -1,12 +1,18 @@
 // The driver drops a client that breaks the protocol and goes on serving the
 // others.
 #include "kdriver/testing/ScopedDriver.h"
+#include "kdriver/wire/CallChannel.h"
 #include "kdriver/wire/FrameReader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <thread>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -112,6 +118,108 @@ TEST(DaemonRobustness, CallsBeforeOpenAndSecondOpen)
     EXPECT_NE(missing->code, 0u);
     ASSERT_TRUE(ask(fd, request(Kind::Open, 0)));
     EXPECT_FALSE(ask(fd, request(Kind::Open, 0))); // one card per connection
+    close(fd);
+}
+
+// A connection with its card open and a channel attached, or -1.
+int openWithChannel(const std::string& socketPath, std::unique_ptr<tw::wire::CallChannel>& channel)
+{
+    const int fd = tw::wire::connectUnixSocket(socketPath);
+    int memory = -1;
+    channel = tw::wire::CallChannel::create(memory);
+    const Message attach = request(Kind::AttachCallChannel);
+    const int passed[] = {memory};
+    const bool attached = fd >= 0 && channel && ask(fd, request(Kind::Open, 0)) &&
+                          tw::wire::sendMessage(fd, attach, passed, tw::wire::kMaxRequestSize);
+    close(memory);
+    tw::wire::FrameReader reader;
+    if (!attached || reader.next(fd, tw::wire::kMaxReplySize).message.code != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(DaemonRobustness, GarbageInTheCallSlotClosesOnlyThatSession)
+{
+    tw::testing::ScopedDriver driver;
+    std::unique_ptr<tw::wire::CallChannel> goodChannel;
+    const int good = openWithChannel(driver.socketPath(), goodChannel);
+    ASSERT_GE(good, 0);
+    const std::vector<std::pair<const char*, std::function<void(tw::wire::CallData&)>>> cases = {
+        {"too many scalars", [](tw::wire::CallData& d) { d.scalarCount = tw::wire::kMaxScalars + 1; }},
+        {"oversized input", [](tw::wire::CallData& d) { d.inputSize = 0xFFFFFFFF; }},
+        {"oversized output", [](tw::wire::CallData& d) { d.outputCapacity = tw::wire::kMaxCallStructure + 1; }},
+    };
+    uint32_t goodSequence = 0;
+    for (const auto& [name, spoil] : cases) {
+        std::unique_ptr<tw::wire::CallChannel> channel;
+        const int bad = openWithChannel(driver.socketPath(), channel);
+        ASSERT_GE(bad, 0) << name;
+        spoil(channel->slot().data);
+        channel->slot().request.store(1);
+        // A driver still awake may have closed the socket before this lands.
+        tw::wire::sendMessage(bad, request(Kind::CallPosted), {}, tw::wire::kMaxRequestSize);
+        EXPECT_TRUE(closedByDriver(bad)) << name;
+        close(bad);
+
+        tw::wire::CallSlot& slot = goodChannel->slot();
+        slot.data.selector = 3; // read status
+        slot.data.scalarCount = slot.data.inputSize = slot.data.outputCapacity = 0;
+        slot.request.store(++goodSequence);
+        ASSERT_TRUE(tw::wire::sendMessage(good, request(Kind::CallPosted), {}, tw::wire::kMaxRequestSize));
+        while (slot.reply.load() != goodSequence)
+            std::this_thread::yield();
+        EXPECT_EQ(slot.data.result, 0) << name;
+        EXPECT_EQ(slot.data.replyScalarCount, 3u) << name;
+    }
+    close(good);
+}
+
+TEST(DaemonRobustness, AWakeUpReadWithTheNextRequestLeavesItItsDescriptor)
+{
+    tw::testing::ScopedDriver driver;
+    std::unique_ptr<tw::wire::CallChannel> channel;
+    const int fd = openWithChannel(driver.socketPath(), channel);
+    ASSERT_GE(fd, 0);
+    const std::optional<Message> opened = ask(fd, request(Kind::Call, 8)); // open MIDI
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->code, 0u);
+    tw::wire::FrameReader reader;
+    for (int i = 0; i < 20; ++i) {
+        // Both land while the driver sleeps, so one read often takes both.
+        while (channel->slot().driverAsleep.load() == 0)
+            std::this_thread::yield();
+        const int notification = eventfd(0, EFD_CLOEXEC);
+        const int passed[] = {notification};
+        ASSERT_TRUE(tw::wire::sendMessage(fd, request(Kind::CallPosted), {}, tw::wire::kMaxRequestSize));
+        ASSERT_TRUE(tw::wire::sendMessage(fd, request(Kind::SetNotificationPort, 1), passed,
+                                          tw::wire::kMaxRequestSize));
+        close(notification);
+        const tw::wire::Received reply = reader.next(fd, tw::wire::kMaxReplySize);
+        ASSERT_EQ(reply.status, tw::wire::Received::Ok);
+        EXPECT_EQ(reply.message.code, 0u) << i;
+    }
+    close(fd);
+}
+
+TEST(DaemonRobustness, ChannelMemoryThatCouldShrinkIsRefused)
+{
+    tw::testing::ScopedDriver driver;
+    const int fd = tw::wire::connectUnixSocket(driver.socketPath());
+    ASSERT_TRUE(ask(fd, request(Kind::Open, 0)));
+    const int memory = memfd_create("unsealed", MFD_CLOEXEC);
+    ASSERT_EQ(ftruncate(memory, sizeof(tw::wire::CallSlot)), 0);
+    const int passed[] = {memory};
+    ASSERT_TRUE(tw::wire::sendMessage(fd, request(Kind::AttachCallChannel), passed, tw::wire::kMaxRequestSize));
+    close(memory);
+    tw::wire::FrameReader reader;
+    const tw::wire::Received reply = reader.next(fd, tw::wire::kMaxReplySize);
+    ASSERT_EQ(reply.status, tw::wire::Received::Ok);
+    EXPECT_NE(reply.message.code, 0u);
+    const std::optional<Message> status = ask(fd, request(Kind::Call, 3)); // the socket still serves calls
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->scalars.size(), 3u);
     close(fd);
 }
 

@@ -1,6 +1,7 @@
 #include "iokit/IOKitLib.h"
 
 #include "deviceif/DriverInterface.h"
+#include "iokit/IOObjects.h"
 #include "kdriver/testing/ScopedDriver.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,7 @@ TEST(IOKitClient, EveryCallFormReachesTheCard)
 {
     tw::testing::ScopedDriver driver(R"([{"type":3,"rate":96000}])");
     const io_connect_t connection = openCard(0);
+    ASSERT_TRUE(tw::iokit::find<tw::iokit::Connection>(connection)->channel); // the calls below go through it
     const uint64_t write[] = {64, 0xA00};
     EXPECT_EQ(IOConnectCallScalarMethod(connection, kSelWriteRegister, write, 2, nullptr, nullptr), kIOReturnSuccess);
     uint64_t reply = 99;
@@ -142,6 +144,7 @@ TEST(IOKitClient, ThreadsShareAConnection)
 {
     tw::testing::ScopedDriver driver(R"([{"type":2}])");
     const io_connect_t connection = openCard(0);
+    ASSERT_TRUE(tw::iokit::find<tw::iokit::Connection>(connection)->channel);
     constexpr int kThreads = 8;
     constexpr int kCalls = 200;
     std::vector<std::thread> threads;

@@ -4,6 +4,8 @@
 #include "kdriver/testing/ScopedDriver.h"
 #include "mach/HostClock.h"
 
+#include "FirstCard.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,19 +14,6 @@
 namespace {
 
 using nlohmann::json;
-
-io_connect_t openCard()
-{
-    io_iterator_t iterator = 0;
-    EXPECT_EQ(IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching(kTidewellServiceClass), &iterator),
-              kIOReturnSuccess);
-    const io_service_t service = IOIteratorNext(iterator);
-    io_connect_t connection = 0;
-    EXPECT_EQ(IOServiceOpen(service, mach_task_self(), 0, &connection), kIOReturnSuccess);
-    IOObjectRelease(service);
-    IOObjectRelease(iterator);
-    return connection;
-}
 
 IOReturn call(io_connect_t connection, uint32_t selector)
 {
@@ -35,7 +24,7 @@ IOReturn call(io_connect_t connection, uint32_t selector)
 struct MidiClient {
     MidiClient()
     {
-        connection = openCard();
+        connection = openFirstCard();
         EXPECT_EQ(call(connection, kSelOpenMidi), kIOReturnSuccess);
         port = IODataQueueAllocateNotificationPort();
         EXPECT_NE(port, MACH_PORT_NULL);
@@ -184,7 +173,7 @@ TEST_F(MidiQueue, InputReachesEveryConnectionThatOpenedMidi)
     tw::testing::ScopedDriver driver;
     MidiClient first;
     MidiClient second;
-    const io_connect_t plain = openCard();
+    const io_connect_t plain = openFirstCard();
     call(first.connection, kSelStartMidi);
     EXPECT_EQ(driver.ctl({"midi-in", "0", "0", "C0", "05"}), json({{"queued", 2}}));
     for (MidiClient* client : {&first, &second})
@@ -206,7 +195,7 @@ TEST_F(MidiQueue, ReaderLearnsAtOnceThatTheDriverIsGone)
 TEST(MidiOutput, CardTakesUpToItsLimitPerCall)
 {
     tw::testing::ScopedDriver driver;
-    const io_connect_t connection = openCard();
+    const io_connect_t connection = openFirstCard();
     driver.ctl({"set", "0", "midi-take=10"});
     MIDI_DATA block{};
     block.port = 1;
@@ -244,7 +233,7 @@ TEST(MidiOutput, CardTakesUpToItsLimitPerCall)
 TEST(MidiSetUp, MisuseIsRefused)
 {
     tw::testing::ScopedDriver driver;
-    const io_connect_t connection = openCard();
+    const io_connect_t connection = openFirstCard();
     const mach_port_t port = IODataQueueAllocateNotificationPort();
     mach_vm_address_t address = 0;
     mach_vm_size_t size = 0;

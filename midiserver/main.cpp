@@ -2,6 +2,7 @@
 // file between runs and publishes the setup's sources and destinations as
 // JACK MIDI ports.
 #include "corefoundation/RunLoopSource.h"
+#include "corefoundation/UserConfigFolder.h"
 #include "midiserver/DriverBundle.h"
 #include "midiserver/JackMidiBridge.h"
 #include "midiserver/MidiServer.h"
@@ -44,8 +45,9 @@ std::string defaultBundle()
 
 std::string defaultSetup()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string folder = config && *config ? config : std::string(std::getenv("HOME") ? std::getenv("HOME") : ".") + "/.config";
+    std::string folder = tw::userConfigFolder();
+    if (folder.empty())
+        folder = "./.config";
     return folder + "/tidewell-dsp/midisetup.json";
 }
 

@@ -45,6 +45,7 @@ public:
 
     int8_t submixBus = 0;
     int32_t writeMode = kWriteNormal;
+    int32_t modified = 0;
     MONITOR_SETTINGS monitor = {};
     int32_t numCards = 0;
     int32_t card = 0;

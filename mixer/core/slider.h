@@ -59,6 +59,15 @@ public:
     void set_submix_bus(char b);
     void set_select();
 
+    // Group moves and matrix edits. Levels here are linear: 1.0 is 0 dB,
+    // 2.0 the fader's top.
+    void move_sliders();
+    void set_drag_slider(int out, double g);
+    void adm(unsigned char b, double level, double panRatio, bool apply);
+    double drag_slider(int out, int dy, double g);
+    void set_slider(int out);
+    void copy_slider(int from, int to);
+
     // Drawing and matrix cells; their bodies arrive with the strip view and
     // the matrix window (see PendingHooks.cpp).
     void UpdateMatrix(char b);

@@ -1,18 +1,34 @@
 #pragma once
 // The mixer of one card: its connection and gain matrix, the 80 strips, the
-// 29 panel buttons and the monitor settings, and the gain path that turns
-// stored gains into what the card is sent.
+// 29 panel buttons, the matrix window, the monitor settings and options,
+// the names and the last meter block.
+#include "deviceif/DriverInterface.h"
 #include "mixer/core/CHardware.h"
 #include "mixer/core/MonitorSettings.h"
 #include "mixer/core/button.h"
 #include "mixer/core/slider.h"
 
 #include <cstdint>
+#include <memory>
+
+class MixerMatrix;
 
 // writeMode, handed on to CHardware::WriteVolume2k.
 constexpr int kWriteNormal = 0;
 constexpr int kWriteForce = 1;
 constexpr int kWriteNone = 2;
+
+constexpr int kNameSize = 80;
+constexpr int kPresets = 8;
+
+// The options word of a mix without a file: over threshold 3, RMS +3 dB,
+// 60 dB range, the number showing RMS, both masters on.
+constexpr uint32_t kDefaultOptions = 0x01F40000;
+
+// Mix files other than the default file leave the windows where they are.
+extern int32_t IgnorePosition;
+// Stereo partner strips move together.
+extern int32_t LinkFaders;
 
 class MixerWindow {
 public:
@@ -43,17 +59,39 @@ public:
     void vpot_led(int strip, int pan);
     void led(int strip, int base, int state);
 
+    int32_t showInputs = 1;
+    int32_t showPlaybacks = 1;
+    int32_t showOutputs = 1;
+    int32_t submixView = 0;
     int8_t submixBus = 0;
     int32_t writeMode = kWriteNormal;
     int32_t modified = 0;
+    int32_t storeMode = 0;
+    // Meter bits and the bits only the mix file keeps; the first load sets it
+    // (a default file of unknown version keeps this).
+    uint32_t options = kDefaultOptions;
     MONITOR_SETTINGS monitor = {};
+    MONITOR_SETTINGS monitorApplied = {};
+    int32_t currentPreset = 0;
+    int32_t ticks = 0;
+    int32_t fitWidth = 0;
     int32_t numCards = 0;
     int32_t card = 0;
     slider sliders[kStrips];
     button buttons[kButtons];
+    std::unique_ptr<MixerMatrix> matrix;
     CHardware hardware;
+    int32_t loadDefaults = 0;
+    char stripNames[kStrips][kNameSize] = {};
+    char presetNames[kPresets][kNameSize] = {};
+    int32_t lastFile = 0;
+    PEAK_RMS_LEVEL levels = {};
     int32_t selectedStrip = -1;
+    int32_t copySource = -1;
+    int32_t pasteTarget = -1;
     int32_t monitorSlot = 0;
+    int32_t surfaceShift = 0;
+    int32_t lockSent = 0;
 };
 
 // A stored gain word as written: a phase-inverted gain becomes negative.

@@ -1,0 +1,3 @@
+#include "mixer/core/MixerMatrix.h"
+
+MixerMatrix::MixerMatrix(MixerWindow* owner) : mixer(owner) {}

@@ -1,6 +1,7 @@
 #include "carbon/CarbonApplication.h"
 #include "carbon/ApplicationFont.h"
 #include "carbon/ApplicationInstance.h"
+#include "carbon/CommandLine.h"
 #include "carbon/EventLoop.h"
 #include "carbon/QtRunLoopHost.h"
 #include "carbon/SignalQuit.h"
@@ -11,16 +12,27 @@
 #include <QEventLoop>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace tw {
 namespace {
 
+// Qt gets the process's command line, so its own options (-platform,
+// -display, -name) work, under the program's name, which also names its
+// windows' class.
 QApplication* makeQtApplication()
 {
-    static int argc = 1;
-    static char name[] = "tidewell";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
+    static std::vector<std::string> words = processArguments();
+    if (words.empty())
+        words.emplace_back();
+    words[0] = mainBundle().identifier;
+    static std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    static int argc = int(words.size());
+    return new QApplication(argc, argv.data());
 }
 
 } // namespace

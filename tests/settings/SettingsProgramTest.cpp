@@ -107,4 +107,28 @@ TEST_F(Program, LaunchWritesTheWordsAndSigtermStoresThem)
     EXPECT_EQ(preferences["DDS"], 0);
 }
 
+// Qt's own options reach Qt: the command line's -platform wins over a
+// platform in the environment that does not exist.
+TEST_F(Program, QtOptionsOnTheCommandLineWork)
+{
+    driver.setProcessEnvironment(environment);
+    driver.start(TW_DRIVERD, {"--socket", QString::fromStdString(socket)});
+    ASSERT_TRUE(eventually([&] { return ctl({"cards"}).is_array(); }));
+
+    QProcessEnvironment badPlatform = environment;
+    badPlatform.insert("QT_QPA_PLATFORM", "no-such-platform");
+    settings.setProcessEnvironment(badPlatform);
+    settings.start(TW_SETTINGS_PROGRAM, {"-platform", "offscreen"});
+    EXPECT_TRUE(eventually([&] {
+        for (const json& entry : ctl({"log"}))
+            if (entry["kind"] == "register")
+                return true;
+        return false;
+    }));
+    settings.terminate();
+    ASSERT_TRUE(settings.waitForFinished(10000));
+    EXPECT_EQ(settings.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(settings.exitCode(), 0) << settings.readAllStandardError().toStdString();
+}
+
 } // namespace

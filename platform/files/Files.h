@@ -44,7 +44,9 @@ enum : OSErr {
 };
 
 // Opens an existing file; reading and writing start at its first byte.
-// Opening for writing neither truncates nor extends the file.
+// Opening for writing neither truncates nor extends the file: bytes beyond
+// the last one written keep their old contents. The writes reach the file
+// only at FSClose, all at once; a crash before leaves the old file whole.
 OSErr HOpenDF(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param fileName, SInt8 permission, SInt16* refNum);
 OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum);
 // Makes a new empty file; dupFNErr when the name exists.
@@ -56,5 +58,7 @@ OSErr DirCreate(FSVolumeRefNum vRefNum, SInt32 parentDirID, ConstStr255Param dir
 // *count bytes from the file's position; *count receives how many were
 // read. Fewer because the file ended: eofErr, with those bytes in buffer.
 OSErr FSRead(SInt16 refNum, SInt32* count, void* buffer);
+// After a failed write every later one fails too, and FSClose keeps the old
+// file and reports the failure.
 OSErr FSWrite(SInt16 refNum, SInt32* count, const void* buffer);
 OSErr FSClose(SInt16 refNum);

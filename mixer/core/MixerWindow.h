@@ -7,6 +7,7 @@
 #include "mixer/core/MonitorSettings.h"
 #include "mixer/core/button.h"
 #include "mixer/core/slider.h"
+#include "mixer/shell/CFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,7 @@ public:
     button buttons[kButtons];
     std::unique_ptr<MixerMatrix> matrix;
     CHardware hardware;
+    CFile file;
     int32_t loadDefaults = 0;
     char stripNames[kStrips][kNameSize] = {};
     char presetNames[kPresets][kNameSize] = {};

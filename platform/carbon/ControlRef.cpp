@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QEvent>
+#include <QSlider>
 #include <QTabWidget>
 
 namespace {
@@ -68,6 +70,16 @@ void armSlider(QAbstractSlider* slider, ControlRef control)
                      [control] { sendHit(control, kControlIndicatorPart); });
 }
 
+// The platform's popups and sliders do not take the wheel: it neither changes
+// them nor scrolls what holds them.
+class WheelRefusal : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Wheel; }
+};
+
+void refuseWheel(QWidget* widget) { widget->installEventFilter(new WheelRefusal(widget)); }
+
 void armTabs(QTabWidget* tabs, ControlRef control)
 {
     // A click on the tab already shown is a hit too; a new tab is a hit once
@@ -92,8 +104,11 @@ void armControl(QWidget* widget)
     if (auto slider = qobject_cast<QAbstractSlider*>(widget)) {
         control = tw::controlOf(widget);
         armSlider(slider, control);
+        if (qobject_cast<QSlider*>(widget))
+            refuseWheel(widget);
     } else if (auto combo = qobject_cast<QComboBox*>(widget)) {
         control = tw::controlOf(widget);
+        refuseWheel(widget);
         QObject::connect(combo, &QComboBox::activated, combo, [control](int) { sendHit(control, kControlIndicatorPart); });
     } else if (auto button = qobject_cast<QAbstractButton*>(widget)) {
         control = tw::controlOf(widget);

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <string>
 #include <vector>
@@ -243,4 +245,33 @@ TEST_F(Events, SliderCallsItsActionAtEveryMoveAndSendsItsCommandWhenLetGo)
     widget->setSliderDown(false);
     EXPECT_EQ(tracking.commands, (std::vector<UInt32>{'Coar', 'Coar'}));
     gTracking = nullptr;
+}
+
+// The platform's popups and sliders do not take the wheel: turning it over
+// one changes nothing and sends nothing, however the event reaches it.
+TEST_F(Events, WheelOverPopupsAndSlidersChangesNothing)
+{
+    std::vector<UInt32> commands;
+    InstallWindowEventHandler(window, recordCommandId, 1, &kCommand, &commands, nullptr);
+    ShowWindow(window);
+    QWidget* top = tw::widgetOf(window)->window();
+    QWindow* handle = top->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    for (SInt32 id : {100, 2003}) {
+        ControlRef control = fixtureControl(window, id);
+        SetControl32BitValue(control, 2);
+        QWidget* widget = tw::widgetOf(control);
+        const QPointF local = QRectF(widget->rect()).center();
+        const QPointF inWindow = widget->mapTo(top, local);
+        for (int delta : {120, -120, -360}) {
+            QWheelEvent throughWindow(inWindow, handle->mapToGlobal(inWindow), {}, {0, delta}, Qt::NoButton,
+                                      Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(handle, &throughWindow);
+            QWheelEvent direct(local, widget->mapToGlobal(local), {}, {0, delta}, Qt::NoButton, Qt::NoModifier,
+                               Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(widget, &direct);
+        }
+        EXPECT_EQ(GetControl32BitValue(control), 2) << id;
+    }
+    EXPECT_TRUE(commands.empty());
 }

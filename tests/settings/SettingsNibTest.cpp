@@ -91,9 +91,14 @@ TEST_F(Nib, ModelPanesHoldTheirControls)
             }
         }
         for (long id = 110; id <= 122; ++id) {
-            if (id == 122 && (type == 2 || type == 3))
-                continue; // no box, no link
+            // No box, no link on the PCI cards; on a 4830 the bits of the
+            // second and third ADAT inputs mean other things.
+            const bool absent = (id == 122 && (type == 2 || type == 3)) || (type == 3 && (id == 115 || id == 116));
             auto label = qobject_cast<QLabel*>(findIn(w, id + 100 * type));
+            if (absent) {
+                EXPECT_EQ(label, nullptr) << names[type] << " " << id;
+                continue;
+            }
             ASSERT_NE(label, nullptr) << names[type] << " " << id;
             EXPECT_TRUE(pane->isAncestorOf(label));
         }

@@ -2,6 +2,8 @@
 
 #include "corefoundation/CFPreferences.h"
 
+#include <cstdint>
+
 int GetPreferences(CFStringRef key)
 {
     CFPropertyListRef stored = CFPreferencesCopyAppValue(key, kCFPreferencesCurrentApplication);
@@ -9,9 +11,13 @@ int GetPreferences(CFStringRef key)
         return -1;
     int value = -1;
     if (CFGetTypeID(stored) == CFNumberGetTypeID()) {
+        // A word written by hand as an unsigned number is still that word:
+        // any integer of 32 bits, signed or not, is taken as its bit pattern.
         const CFNumberRef number = static_cast<CFNumberRef>(stored);
-        if (CFNumberIsFloatType(number) || !CFNumberGetValue(number, kCFNumberIntType, &value))
-            value = -1;
+        SInt64 wide = 0;
+        if (!CFNumberIsFloatType(number) && CFNumberGetValue(number, kCFNumberSInt64Type, &wide) &&
+            wide >= INT32_MIN && wide <= SInt64(UINT32_MAX))
+            value = int(UInt32(wide));
     }
     CFRelease(stored);
     return value;

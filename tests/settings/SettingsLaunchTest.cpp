@@ -33,6 +33,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -439,6 +440,25 @@ TEST_F(SettingsLaunch, BadPreferencesReadAsMissing)
                                                   registerWrite(2, 0x01004000), registerWrite(3, 0x01004000)}));
     EXPECT_EQ(storedInt("Frequency Select"), 0);
     EXPECT_EQ(storedInt("Coarse Fader"), 0);
+}
+
+// A preferences file edited by hand may hold a word as an unsigned number.
+TEST_F(SettingsLaunch, WordsWrittenUnsignedAreTheirBitPattern)
+{
+    tw::testing::ScopedDriver driver("[" + card(1, "A") + "," + card(3, "B") + "," + card(0, "C") + "," +
+                                     card(3, "D") + "]");
+    std::ofstream(folder / "config" / "tvax-settings.json")
+        << R"({"Card1": 2164277249, "Card2": 2147483648, "Card3": 4294967295, "Card4": 4294967296})";
+    json launchLog;
+    EXPECT_EQ(launch([&] {
+                  launchLog = driver.ctl({"log", "--clear"});
+                  quit();
+              }),
+              0);
+    // 0xFFFFFFFF is -1, which reads as missing; 2^32 fits no 32-bit word.
+    EXPECT_EQ(kinds(launchLog, "register"), (json{registerWrite(0, 0x81004001), registerWrite(1, 0x80000000),
+                                                  registerWrite(2, 0x01004000), registerWrite(3, 0x01004000)}));
+    EXPECT_EQ(storedInt("Card2"), int32_t(0x80000000));
 }
 
 TEST_F(SettingsLaunch, TabsForFourCardsWithA4830)

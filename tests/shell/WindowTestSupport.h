@@ -15,6 +15,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <cstring>
+
 #include <functional>
 #include <memory>
 #include <string>

@@ -3,6 +3,7 @@
 #include "kdriver/server/DriverSession.h"
 #include "kdriver/wire/SocketPath.h"
 #include "kdriver/wire/WireSocket.h"
+#include "mach/HostClock.h"
 
 #include <cerrno>
 #include <cstring>
@@ -58,6 +59,10 @@ bool DriverServer::start(const std::string& socketPath, std::string& error)
         return false;
     }
     socketPath_ = socketPath;
+    {
+        std::lock_guard lock(idleMutex_);
+        idleSince_ = hostClock().nowNanos();
+    }
     wakeFd_ = eventfd(0, EFD_CLOEXEC);
     acceptThread_ = std::thread([this] { acceptLoop(); });
     return true;
@@ -104,7 +109,11 @@ void DriverServer::acceptLoop()
             close(fd); // a thread per connection: not without bound
             continue;
         }
-        auto session = std::make_unique<DriverSession>(simulation_, fd);
+        {
+            std::lock_guard lock(idleMutex_);
+            ++connected_;
+        }
+        auto session = std::make_unique<DriverSession>(simulation_, fd, [this] { sessionEnded(); });
         DriverSession* started = session.get();
         {
             std::lock_guard lock(sessionsMutex_);
@@ -112,6 +121,22 @@ void DriverServer::acceptLoop()
         }
         started->start();
     }
+}
+
+void DriverServer::sessionEnded()
+{
+    std::lock_guard lock(idleMutex_);
+    if (--connected_ == 0)
+        idleSince_ = hostClock().nowNanos();
+}
+
+std::optional<uint64_t> DriverServer::idleNanos()
+{
+    std::lock_guard lock(idleMutex_);
+    if (connected_ > 0)
+        return std::nullopt;
+    const uint64_t now = hostClock().nowNanos();
+    return now > idleSince_ ? now - idleSince_ : 0;
 }
 
 size_t DriverServer::sessionCount()

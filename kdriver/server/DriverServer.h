@@ -7,6 +7,7 @@
 #include <atomic>
 #include <list>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,11 +31,16 @@ public:
 
     Simulation& simulation() { return simulation_; }
 
+    // Host-clock nanoseconds since the last client left (or since start),
+    // while none is connected; nothing while one is.
+    std::optional<uint64_t> idleNanos();
+
 private:
     void acceptLoop();
     void reapFinished();
     size_t sessionCount();
     void publish(bool published, uint32_t card, uint64_t seq);
+    void sessionEnded();
 
     Simulation simulation_;
     std::string socketPath_;
@@ -43,6 +49,9 @@ private:
     std::thread acceptThread_;
     std::mutex sessionsMutex_;
     std::list<std::unique_ptr<DriverSession>> sessions_;
+    std::mutex idleMutex_;
+    size_t connected_ = 0;
+    uint64_t idleSince_ = 0;
 };
 
 } // namespace tw::kdriver

@@ -49,7 +49,10 @@ void closeAll(std::vector<int>& descriptors)
 
 } // namespace
 
-DriverSession::DriverSession(Simulation& simulation, int fd) : sim_(simulation), fd_(fd) {}
+DriverSession::DriverSession(Simulation& simulation, int fd, std::function<void()> ended)
+    : sim_(simulation), fd_(fd), ended_(std::move(ended))
+{
+}
 
 DriverSession::~DriverSession()
 {
@@ -95,6 +98,7 @@ void DriverSession::serve()
     if (client_)
         sim_.close(client_);
     shutdown(fd_, SHUT_RDWR);
+    ended_();
     finished_ = true;
 }
 

@@ -6,6 +6,7 @@
 #include "kdriver/wire/FrameReader.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,7 +15,8 @@ namespace tw::kdriver {
 
 class DriverSession {
 public:
-    DriverSession(Simulation& simulation, int fd);
+    // ended runs on the session's thread once it has stopped serving.
+    DriverSession(Simulation& simulation, int fd, std::function<void()> ended);
     ~DriverSession(); // joins the thread; shut down first
     DriverSession(const DriverSession&) = delete;
     DriverSession& operator=(const DriverSession&) = delete;
@@ -41,6 +43,7 @@ private:
 
     Simulation& sim_;
     int fd_;
+    std::function<void()> ended_;
     std::thread thread_;
     std::mutex writeMutex_;
     std::atomic<bool> finished_{false};

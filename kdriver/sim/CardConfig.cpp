@@ -85,6 +85,8 @@ bool readSignals(const nlohmann::json& card, std::array<TestSignal, kChannels>& 
 
 } // namespace
 
+const char* cardTypeName(int type) { return kTypeNames[size_t(type)]; }
+
 bool isSupportedRate(uint64_t hz)
 {
     for (uint64_t rate : {32000, 44100, 48000, 64000, 88200, 96000, 128000, 176400, 192000})
@@ -122,7 +124,7 @@ std::optional<CardConfig> parseCardConfig(const nlohmann::json& card, std::strin
         return std::nullopt;
     config.revision = revisionForType(config.type);
     config.model = modelForType(config.type);
-    config.name = kTypeNames[size_t(config.type)];
+    config.name = cardTypeName(config.type);
     int rate = int(config.rate);
     if (!readInt(card, "revision", -32768, 32767, config.revision, error) ||
         !readInt(card, "model", 0, 3, config.model, error) || !readInt(card, "rate", 0, 192000, rate, error) ||

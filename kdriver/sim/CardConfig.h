@@ -39,4 +39,7 @@ std::optional<std::vector<CardConfig>> parseCardList(const std::string& text, st
 
 bool isSupportedRate(uint64_t hz);
 
+// "Lumaport", "Quadrabox", "4810", "4830" or "Zef"; type is 0..4.
+const char* cardTypeName(int type);
+
 } // namespace tw::kdriver

@@ -1,6 +1,7 @@
 #include "kdriver/sim/ControlCommands.h"
 
 #include "deviceif/DriverInterface.h"
+#include "deviceif/StatusWords.h"
 
 #include <charconv>
 #include <optional>
@@ -23,6 +24,9 @@ std::optional<uint64_t> parseNumber(const std::string& text, int base = 10)
         return std::nullopt;
     return value;
 }
+
+bool isBoxCard(int type) { return type == kLumaport || type == kQuadrabox || type == kZef; }
+bool is4830(int type) { return type == k4830; }
 
 class Command {
 public:
@@ -141,7 +145,7 @@ private:
             throw CommandError("set needs key=value");
         std::vector<std::function<void(SimCard&)>> changes;
         while (more())
-            changes.push_back(setting(next("key=value")));
+            changes.push_back(setting(sim_.cardType(index), next("key=value")));
         // All or nothing: every setting is checked before the card changes.
         sim_.changeCard(index, [&](SimCard& card) {
             for (const auto& change : changes)
@@ -150,7 +154,7 @@ private:
         return sim_.cardJson(index);
     }
 
-    std::function<void(SimCard&)> setting(const std::string& pair)
+    std::function<void(SimCard&)> setting(int type, const std::string& pair)
     {
         const size_t equals = pair.find('=');
         if (equals == std::string::npos)
@@ -165,21 +169,25 @@ private:
             return [hz = uint32_t(*hz)](SimCard& card) { card.surroundings().rate = hz; };
         }
         // Keys with two values: the first sets the flag, the second clears it.
+        auto notOnThisType = [&] { return CommandError(std::string("a ") + cardTypeName(type) + " has no " + key); };
         struct Switch {
             const char* key;
             const char* yes;
             const char* no;
             bool Surroundings::*flag;
+            bool (*hasIt)(int type);
         };
         static constexpr Switch kSwitches[] = {
-            {"link", "up", "down", &Surroundings::linkUp},
-            {"box", "connected", "disconnected", &Surroundings::boxConnected},
-            {"upper-inputs", "present", "absent", &Surroundings::upperInputsPresent},
-            {"upper-outputs", "present", "absent", &Surroundings::upperOutputsPresent},
+            {"link", "up", "down", &Surroundings::linkUp, [](int) { return true; }},
+            {"box", "connected", "disconnected", &Surroundings::boxConnected, isBoxCard},
+            {"upper-inputs", "present", "absent", &Surroundings::upperInputsPresent, is4830},
+            {"upper-outputs", "present", "absent", &Surroundings::upperOutputsPresent, is4830},
         };
         for (const Switch& s : kSwitches) {
             if (key != s.key)
                 continue;
+            if (!s.hasIt(type))
+                throw notOnThisType();
             if (value != s.yes && value != s.no)
                 throw bad();
             return [flag = s.flag, on = value == s.yes](SimCard& card) { card.surroundings().*flag = on; };
@@ -188,6 +196,8 @@ private:
             const std::optional<DigitalInput> input = digitalInputNamed(key.substr(5));
             if (!input)
                 throw CommandError("unknown input in " + key);
+            if (is4830(type) && (*input == kAdat2 || *input == kAdat3))
+                throw notOnThisType();
             if (value != "0" && value != "1")
                 throw bad();
             const bool isLock = key[0] == 'l';
@@ -289,21 +299,34 @@ ControlResult runControlCommand(Simulation& simulation, const std::vector<std::s
 
 const char* controlUsage()
 {
-    return "usage: tidewell-ctl [--socket PATH] <command>\n"
+    return "usage: tidewell-ctl [--socket PATH] COMMAND\n"
+           "       tidewell-ctl help | --help | --version\n"
+           "\n"
+           "Inspects and steers the simulated driver tidewell-driverd (at --socket, else\n"
+           "$TIDEWELL_DRIVER, else $XDG_RUNTIME_DIR/tidewell-dsp/driver.sock); JSON out.\n"
            "commands:\n"
-           "  cards\n"
-           "  log [--card N] [--clear]\n"
-           "  gains --card N\n"
-           "  add-card JSON\n"
+           "  cards                     every card: type, name, revision, rate, link, box,\n"
+           "                            lock, sync, signals, whether it is published\n"
+           "  log [--card N] [--clear]  register, FIFO, settings and DDS writes\n"
+           "  gains --card N            the card's gain matrix\n"
+           "  add-card JSON             a card as in the driver's cards file\n"
            "  remove-card N | restore-card N\n"
-           "  set N key=value ...   (rate=HZ link=up|down box=connected|disconnected\n"
-           "                         lock.<in>=0|1 sync.<in>=0|1  <in>: adat1 adat2 adat3 spdif wc tc\n"
-           "                         signal.in<K>=sine|noise|silence:<dBFS> signal.play<K>=...\n"
-           "                         midi-take=K)\n"
-           "  fail N SELECTOR [COUNT]\n"
-           "  fifo-full N COUNT\n"
-           "  midi-in N PORT HEX...\n"
-           "  midi-out N PORT [--clear]\n";
+           "  set N key=value ...       all or nothing; keys:\n"
+           "      rate=HZ                         32000 44100 48000 64000 88200 96000\n"
+           "                                      128000 176400 192000\n"
+           "      link=up|down\n"
+           "      box=connected|disconnected      box cards (Lumaport, Quadrabox, Zef)\n"
+           "      upper-inputs=present|absent     4830: inputs 12..15\n"
+           "      upper-outputs=present|absent    4830: playbacks and outputs 12..15\n"
+           "      lock.IN=0|1  sync.IN=0|1        IN: adat1 adat2 adat3 spdif wc tc\n"
+           "                                      (a 4830 has no adat2, adat3)\n"
+           "      signal.inK=SIGNAL  signal.playK=SIGNAL\n"
+           "                                      K 0..25; SIGNAL sine|noise|silence:DBFS\n"
+           "      midi-take=K                     bytes the card takes per MIDI write, 0..64\n"
+           "  fail N SELECTOR [COUNT]   the next COUNT calls of SELECTOR fail\n"
+           "  fifo-full N COUNT         the FIFO refuses the next COUNT words\n"
+           "  midi-in N PORT HEX...     bytes arriving at the card's MIDI port\n"
+           "  midi-out N PORT [--clear] bytes the card has sent from its port\n";
 }
 
 } // namespace tw::kdriver

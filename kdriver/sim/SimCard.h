@@ -47,6 +47,7 @@ public:
     int speedMode() const { return speedModeOfRate(around_.rate); }
 
     void setSignal(size_t slot, const TestSignal& signal);
+    const std::array<TestSignal, kChannels>& signals() const { return signals_; }
 
     // Faults: calls of a selector that fail next, FIFO words refused next.
     std::map<uint32_t, int> failures;

@@ -1,5 +1,6 @@
 #include "kdriver/sim/Simulation.h"
 
+#include "deviceif/StatusWords.h"
 #include "iokit/IOKitLib.h"
 #include "kdriver/sim/MidiRecords.h"
 #include "kdriver/wire/DataQueue.h"
@@ -230,15 +231,44 @@ bool Simulation::hasCard(uint32_t card)
     return card < cards_.size();
 }
 
+int Simulation::cardType(uint32_t card)
+{
+    std::lock_guard lock(mutex_);
+    return cards_[card].config().type;
+}
+
 nlohmann::json Simulation::cardJsonLocked(uint32_t index)
 {
     SimCard& card = cards_[index];
-    return {{"index", index},
-            {"type", card.config().type},
-            {"name", card.config().name},
-            {"revision", card.config().revision},
-            {"rate", card.surroundings().rate},
-            {"present", card.present}};
+    const Surroundings& around = card.surroundings();
+    const int type = card.config().type;
+    nlohmann::json json = {{"index", index},
+                           {"type", type},
+                           {"name", card.config().name},
+                           {"revision", card.config().revision},
+                           {"model", card.config().model},
+                           {"rate", around.rate},
+                           {"link", around.linkUp ? "up" : "down"}};
+    if (type == kLumaport || type == kQuadrabox || type == kZef)
+        json["box"] = around.boxConnected ? "connected" : "disconnected";
+    if (type == k4830) {
+        json["upper-inputs"] = around.upperInputsPresent ? "present" : "absent";
+        json["upper-outputs"] = around.upperOutputsPresent ? "present" : "absent";
+    }
+    nlohmann::json& lock = json["lock"] = nlohmann::json::array();
+    nlohmann::json& sync = json["sync"] = nlohmann::json::array();
+    for (int input = 0; input < kDigitalInputs; ++input) {
+        if (around.lock[size_t(input)])
+            lock.push_back(digitalInputName(DigitalInput(input)));
+        if (around.sync[size_t(input)])
+            sync.push_back(digitalInputName(DigitalInput(input)));
+    }
+    nlohmann::json& signals = json["signals"] = nlohmann::json::object();
+    for (size_t slot = 0; slot < card.signals().size(); ++slot)
+        if (card.signals()[slot].kind != TestSignal::Silence)
+            signals[signalSlotName(slot)] = card.signals()[slot].text();
+    json["present"] = card.present;
+    return json;
 }
 
 nlohmann::json Simulation::cardJson(uint32_t card)

@@ -42,6 +42,7 @@ public:
 
     // tidewell-ctl's view; every card index must be checked with hasCard.
     bool hasCard(uint32_t card);
+    int cardType(uint32_t card);
     nlohmann::json cardJson(uint32_t card);
     nlohmann::json cardsJson();
     nlohmann::json log(std::optional<uint32_t> card, bool clear);

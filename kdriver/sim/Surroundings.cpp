@@ -62,11 +62,16 @@ uint32_t spdifRateCode(uint32_t rate, int type, uint32_t& bit1)
 
 } // namespace
 
-std::optional<DigitalInput> digitalInputNamed(const std::string& name)
+const char* digitalInputName(DigitalInput input)
 {
     static const char* const names[] = {"adat1", "adat2", "adat3", "spdif", "wc", "tc"};
+    return names[input];
+}
+
+std::optional<DigitalInput> digitalInputNamed(const std::string& name)
+{
     for (int i = 0; i < kDigitalInputs; ++i)
-        if (name == names[i])
+        if (name == digitalInputName(DigitalInput(i)))
             return DigitalInput(i);
     return std::nullopt;
 }

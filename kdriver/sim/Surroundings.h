@@ -10,6 +10,7 @@ namespace tw::kdriver {
 enum DigitalInput { kAdat1, kAdat2, kAdat3, kSpdif, kWordClock, kTimeCode, kDigitalInputs };
 
 std::optional<DigitalInput> digitalInputNamed(const std::string& name);
+const char* digitalInputName(DigitalInput input);
 
 struct Surroundings {
     bool linkUp = true;

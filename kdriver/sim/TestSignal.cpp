@@ -13,9 +13,15 @@ std::string TestSignal::text() const
     return std::string(names[kind]) + ":" + level;
 }
 
+constexpr size_t kPerRow = 26;
+
+std::string signalSlotName(size_t slot)
+{
+    return (slot < kPerRow ? "in" : "play") + std::to_string(slot % kPerRow);
+}
+
 std::optional<size_t> signalSlotNamed(const std::string& name)
 {
-    constexpr size_t kPerRow = 26;
     const bool input = name.starts_with("in");
     if (!input && !name.starts_with("play"))
         return std::nullopt;

@@ -18,5 +18,6 @@ std::optional<TestSignal> parseTestSignal(const std::string& text);
 // The signal slot of "in<K>" (inputs 0..25, slots 0..25) or "play<K>"
 // (playbacks 0..25, slots 26..51).
 std::optional<size_t> signalSlotNamed(const std::string& name);
+std::string signalSlotName(size_t slot);
 
 } // namespace tw::kdriver

@@ -4,6 +4,7 @@
 #include "kdriver/wire/WireSocket.h"
 #include "mach/HostClock.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,9 @@ constexpr int kSpawnPolls = 1000;           // give a new driver 10 s
 // than the wake-up it saves.
 constexpr int kSpinsForReply = 400;
 
+// A driver that a program started ends once it has had no client for this long.
+constexpr const char* kSpawnedIdleSeconds = "30";
+
 std::string executableFolder()
 {
     char path[PATH_MAX];
@@ -33,24 +37,22 @@ std::string executableFolder()
     return executable.substr(0, executable.rfind('/'));
 }
 
-// Next to the running program, then the build tree's bin folder, then PATH.
+// The one installed beside the running program, else the first on PATH.
 std::string driverProgram()
 {
-    std::vector<std::string> candidates{executableFolder() + "/tidewell-driverd"};
-#ifdef TW_BUILD_BIN_DIR
-    candidates.push_back(std::string(TW_BUILD_BIN_DIR) + "/tidewell-driverd");
-#endif
-    for (const std::string& candidate : candidates)
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    return "tidewell-driverd";
+    const std::string beside = executableFolder() + "/tidewell-driverd";
+    return access(beside.c_str(), X_OK) == 0 ? beside : "tidewell-driverd";
 }
 
-// Detached: the driver outlives this process and is nobody's zombie.
+// Detached for good: a session of its own, no descriptor of this process
+// (so a pipe on our standard error still ends with us), standard error in a
+// log beside the socket, and nobody's zombie.
 void spawnDriver(const std::string& socketPath)
 {
     const std::string program = driverProgram();
-    const char* argv[] = {"tidewell-driverd", "--socket", socketPath.c_str(), nullptr};
+    const std::string log = socketPath.substr(0, socketPath.rfind('/') + 1) + "driverd.log";
+    const char* argv[] = {"tidewell-driverd", "--socket", socketPath.c_str(), "--exit-idle", kSpawnedIdleSeconds,
+                          nullptr};
     const pid_t child = fork();
     if (child < 0)
         return;
@@ -59,10 +61,14 @@ void spawnDriver(const std::string& socketPath)
         if (fork() != 0)
             _exit(0);
         const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 0);
-            dup2(null, 1);
-        }
+        int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+        if (null < 0)
+            _exit(127);
+        if (logFd < 0)
+            logFd = null;
+        if (dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(logFd, 2) < 0)
+            _exit(127);
+        close_range(3, ~0u, 0);
         if (program.find('/') != std::string::npos)
             execv(program.c_str(), const_cast<char* const*>(argv));
         else
@@ -70,7 +76,8 @@ void spawnDriver(const std::string& socketPath)
         _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 std::mutex gSpawnMutex;

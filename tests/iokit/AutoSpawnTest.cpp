@@ -3,33 +3,28 @@
 #include "iokit/IOKitLib.h"
 
 #include "deviceif/DriverInterface.h"
+#include "kdriver/testing/ProcessNaming.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The process whose command line names the socket.
 pid_t driverServing(const std::string& socket)
 {
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream file(entry.path() / "cmdline");
-        const std::string line(std::istreambuf_iterator<char>(file), {});
-        if (line.find("tidewell-driverd") != std::string::npos && line.find(socket) != std::string::npos)
-            return pid_t(std::stoi(name));
-    }
-    return 0;
+    return tw::testing::processNaming({"tidewell-driverd", socket});
 }
 
 class AutoSpawn : public ::testing::Test {
@@ -77,6 +72,61 @@ TEST_F(AutoSpawn, FirstQueryStartsTheDefaultDriver)
     EXPECT_TRUE(fs::is_socket(folder / "driver.sock"));
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_NE(driverServing((folder / "driver.sock").string()), 0);
+}
+
+std::string linkTarget(const fs::path& link)
+{
+    std::error_code error;
+    return fs::read_symlink(link, error).string();
+}
+
+std::string commandLine(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string line(std::istreambuf_iterator<char>(file), {});
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    return line;
+}
+
+// A program whose output goes into a pipe starts the driver and ends; the
+// pipe must end with it, so the driver holds none of its descriptors.
+TEST_F(AutoSpawn, StartedDriverDetachesFromTheProgram)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        dup2(pipeFds[1], 1);
+        dup2(pipeFds[1], 2);
+        dup2(pipeFds[1], 10); // inherited, as a careless parent leaves them
+        close(pipeFds[0]);
+        io_iterator_t iterator = 0;
+        const kern_return_t result = IOServiceGetMatchingServices(
+            kIOMasterPortDefault, IOServiceMatching(kTidewellServiceClass), &iterator);
+        _exit(result == kIOReturnSuccess ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    pollfd watched{pipeFds[0], POLLIN, 0};
+    ASSERT_EQ(poll(&watched, 1, 10000), 1) << "the driver keeps the program's output open";
+    char byte;
+    EXPECT_EQ(read(pipeFds[0], &byte, 1), 0);
+    close(pipeFds[0]);
+
+    const fs::path folder = runtime / "tidewell-dsp";
+    const pid_t driver = driverServing((folder / "driver.sock").string());
+    ASSERT_NE(driver, 0);
+    EXPECT_NE(getsid(driver), getsid(0)); // a session of its own
+    EXPECT_NE(commandLine(driver).find("--exit-idle 30"), std::string::npos) << commandLine(driver);
+    const fs::path fds = "/proc/" + std::to_string(driver) + "/fd";
+    EXPECT_EQ(linkTarget(fds / "0"), "/dev/null");
+    EXPECT_EQ(linkTarget(fds / "1"), "/dev/null");
+    EXPECT_EQ(linkTarget(fds / "2"), (folder / "driverd.log").string());
+    for (const fs::directory_entry& fd : fs::directory_iterator(fds))
+        EXPECT_EQ(linkTarget(fd.path()).find("pipe:"), std::string::npos) << fd.path();
 }
 
 TEST_F(AutoSpawn, ExplicitSocketIsNeverStartedOn)

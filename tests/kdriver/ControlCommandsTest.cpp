@@ -41,6 +41,50 @@ TEST(ControlCommands, BadCommandsSayWhatIsWrong)
     }
 }
 
+// Keys of hardware that the card type lacks are refused, not ignored.
+TEST(ControlCommands, SetRefusesKeysTheCardTypeLacks)
+{
+    SimFixture f(R"([{"type":0},{"type":3},{"type":2},{"type":4}])");
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"set", "0", "upper-inputs=absent"}, "a Lumaport has no upper-inputs"},
+        {{"set", "3", "upper-outputs=present"}, "a Zef has no upper-outputs"},
+        {{"set", "1", "box=disconnected"}, "a 4830 has no box"},
+        {{"set", "2", "box=connected"}, "a 4810 has no box"},
+        {{"set", "1", "lock.adat2=1"}, "a 4830 has no lock.adat2"},
+        {{"set", "1", "sync.adat3=1"}, "a 4830 has no sync.adat3"},
+    };
+    for (const auto& [args, message] : refused) {
+        const tw::kdriver::ControlResult result = tw::kdriver::runControlCommand(f.sim, args);
+        EXPECT_FALSE(result.ok) << message;
+        EXPECT_EQ(result.error, message);
+    }
+    const std::vector<std::vector<std::string>> taken = {
+        {"set", "0", "box=disconnected"}, {"set", "3", "box=connected"},
+        {"set", "1", "upper-inputs=absent", "upper-outputs=absent", "lock.adat1=1", "lock.wc=1"},
+        {"set", "2", "lock.adat3=1", "link=down"},
+    };
+    for (const std::vector<std::string>& args : taken)
+        EXPECT_TRUE(tw::kdriver::runControlCommand(f.sim, args).ok) << args[2];
+}
+
+// What `cards` shows is what the card file and `set` gave it.
+TEST(ControlCommands, CardsShowTheSimulatedState)
+{
+    SimFixture f(R"([{"type":1,"link":"down","box":"disconnected","lock":["adat1","spdif"],"sync":["adat1"],
+                     "signals":{"in0":"sine:-6","play3":"noise:-20"}},{"type":3}])");
+    EXPECT_EQ(f.ctl({"cards"}), json::parse(R"([
+        {"index":0,"type":1,"name":"Quadrabox","revision":60,"model":1,"rate":48000,"link":"down",
+         "box":"disconnected","lock":["adat1","spdif"],"sync":["adat1"],
+         "signals":{"in0":"sine:-6","play3":"noise:-20"},"present":true},
+        {"index":1,"type":3,"name":"4830","revision":160,"model":0,"rate":48000,"link":"up",
+         "upper-inputs":"present","upper-outputs":"present","lock":[],"sync":[],"signals":{},"present":true}])"));
+    f.ctl({"set", "1", "upper-outputs=absent", "lock.wc=1", "signal.in2=silence", "signal.play0=sine:0"});
+    const json second = f.ctl({"cards"})[1];
+    EXPECT_EQ(second["upper-outputs"], "absent");
+    EXPECT_EQ(second["lock"], json::array({"wc"}));
+    EXPECT_EQ(second["signals"], json({{"play0", "sine:0"}}));
+}
+
 TEST(ControlCommands, FailedSetChangesNothing)
 {
     SimFixture f(R"([{"type":0}])");
@@ -51,8 +95,8 @@ TEST(ControlCommands, FailedSetChangesNothing)
 TEST(ControlCommands, CardsAddRemoveRestore)
 {
     SimFixture f(R"([{"type":2,"name":"Desk"}])");
-    EXPECT_EQ(f.ctl({"cards"}),
-              json::parse(R"([{"index":0,"type":2,"name":"Desk","revision":120,"rate":48000,"present":true}])"));
+    EXPECT_EQ(f.ctl({"cards"}), json::parse(R"([{"index":0,"type":2,"name":"Desk","revision":120,"model":0,
+        "rate":48000,"link":"up","lock":[],"sync":[],"signals":{},"present":true}])"));
     EXPECT_EQ(f.ctl({"add-card", R"({"type":4,"rate":96000})"}), json({{"index", 1}}));
     EXPECT_EQ(f.ctl({"cards"})[1]["name"], "Zef");
     EXPECT_EQ(f.ctl({"cards"})[1]["revision"], 60);

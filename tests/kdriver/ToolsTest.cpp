@@ -102,9 +102,12 @@ TEST_F(Tools, DaemonServesTheCardsFileUntilSigterm)
     EXPECT_EQ(fs::status(fs::path(socket).parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     const Outcome listed = ctl({"cards"});
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(json::parse(listed.out), json::parse(R"([
-        {"index":0,"type":3,"name":"Studio","revision":160,"rate":96000,"present":true},
-        {"index":1,"type":1,"name":"Quadrabox","revision":60,"rate":48000,"present":true}])"));
+    const json cardsListed = json::parse(listed.out);
+    ASSERT_EQ(cardsListed.size(), 2u);
+    EXPECT_EQ(cardsListed[0]["name"], "Studio");
+    EXPECT_EQ(cardsListed[0]["rate"], 96000);
+    EXPECT_EQ(cardsListed[1]["type"], 1);
+    EXPECT_EQ(cardsListed[1]["link"], "down");
     EXPECT_TRUE(listed.err.empty());
     EXPECT_EQ(json::parse(ctl({"set", "1", "rate=44100"}).out)["rate"], 44100);
     EXPECT_EQ(stopDaemon(daemon), 0);
@@ -127,14 +130,69 @@ TEST_F(Tools, CtlErrorsGoToStderrWithStatusOne)
     }
     const Outcome usage = run({TW_CTL});
     EXPECT_EQ(usage.status, 1);
-    EXPECT_NE(usage.err.find("usage: tidewell-ctl"), std::string::npos);
+    EXPECT_EQ(usage.err.rfind("tidewell-ctl: missing a command\nusage: tidewell-ctl", 0), 0u) << usage.err;
+    const Outcome notUtf8 = ctl({"set", "0", "rate=\xff"});
+    EXPECT_EQ(notUtf8.status, 1);
+    EXPECT_EQ(notUtf8.err, "tidewell-ctl: argument 5 is not UTF-8 text\n");
+    EXPECT_EQ(ctl({"cards"}).status, 0);
 }
 
-TEST_F(Tools, CtlWithoutDriverSaysWhere)
+TEST_F(Tools, CtlWithoutDriverSaysWhereAndHowToStartOne)
 {
     const Outcome outcome = ctl({"cards"});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err.rfind("no driver at " + socket, 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("tidewell-ctl: no driver at " + socket, 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find("start one with: tidewell-driverd --socket " + socket), std::string::npos)
+        << outcome.err;
+}
+
+// Help and version need no driver, go to standard output and succeed.
+TEST_F(Tools, HelpAndVersionWithoutDriver)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{TW_CTL, "--help"}, "usage: tidewell-ctl"},
+        {{TW_CTL, "-h"}, "usage: tidewell-ctl"},
+        {{TW_CTL, "help"}, "usage: tidewell-ctl"},
+        {{TW_CTL, "--socket", socket, "help"}, "usage: tidewell-ctl"},
+        {{TW_CTL, "--version"}, "tidewell-ctl "},
+        {{TW_DRIVERD, "--help"}, "usage: tidewell-driverd"},
+        {{TW_DRIVERD, "-h"}, "usage: tidewell-driverd"},
+        {{TW_DRIVERD, "--version"}, "tidewell-driverd "},
+    };
+    for (const auto& [args, start] : cases) {
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.status, 0) << args[1];
+        EXPECT_EQ(outcome.out.rfind(start, 0), 0u) << outcome.out;
+        EXPECT_TRUE(outcome.err.empty()) << outcome.err;
+    }
+    EXPECT_FALSE(fs::exists(socket));
+}
+
+// Every key `set` takes is in the usage, every card-file field in the
+// driver's help.
+TEST_F(Tools, HelpNamesEveryKeyAndField)
+{
+    const std::string ctlHelp = run({TW_CTL, "--help"}).out;
+    for (const char* key : {"rate=", "link=", "box=", "upper-inputs=", "upper-outputs=", "lock.IN=", "sync.IN=",
+                            "signal.inK=", "signal.playK=", "midi-take="})
+        EXPECT_NE(ctlHelp.find(key), std::string::npos) << key;
+    const std::string driverHelp = run({TW_DRIVERD, "--help"}).out;
+    for (const char* field : {"\"type\"", "\"name\"", "\"revision\"", "\"model\"", "\"rate\"", "\"link\"",
+                              "\"box\"", "\"lock\"", "\"sync\"", "\"signals\""})
+        EXPECT_NE(driverHelp.find(field), std::string::npos) << field;
+}
+
+// Started with --exit-idle, the driver ends by itself once nobody is connected.
+TEST_F(Tools, IdleDriverEndsByItself)
+{
+    const pid_t daemon = startDaemon({"--exit-idle", "0"});
+    int status = 0;
+    for (int i = 0; i < 1000 && waitpid(daemon, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::erase(daemons, daemon);
+    ASSERT_TRUE(WIFEXITED(status)) << "still running";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(socket));
 }
 
 TEST_F(Tools, DaemonRefusesBadStarts)
@@ -148,7 +206,9 @@ TEST_F(Tools, DaemonRefusesBadStarts)
         {{"--cards", notJson.string()}, "the cards must be a JSON list"},
         {{"--cards", (folder / "missing.json").string()}, "cannot read"},
         {{"--bogus"}, "usage: tidewell-driverd"},
-        {{"--cards"}, "usage: tidewell-driverd"},
+        {{"--cards"}, "tidewell-driverd: --cards needs a value\nusage: tidewell-driverd"},
+        {{"--socket", ""}, "tidewell-driverd: --socket needs a path"},
+        {{"--exit-idle", "soon"}, "tidewell-driverd: --exit-idle needs a number of seconds"},
     };
     for (const auto& [extra, message] : cases) {
         std::vector<std::string> args{TW_DRIVERD, "--socket", socket};

@@ -39,7 +39,7 @@ const char* TidewellDSPMIDIDevice::BoxName(int32_t type)
 
 TidewellDSPMIDIDevice::TidewellDSPMIDIDevice(io_connect_t connection, int32_t type, const char* cardName)
     : connection(connection), type(type), thread(), quit(0), running(0), queue(nullptr),
-      notifyPort(MACH_PORT_NULL), displayName(nullptr), cardName{}, threadStarted(false), threadEnded(false)
+      notifyPort(MACH_PORT_NULL), displayName(nullptr), cardName{}, threadStarted(false)
 {
     // The name comes from the driver: at most 31 characters, always ended.
     size_t length = 0;
@@ -159,18 +159,8 @@ bool TidewellDSPMIDIDevice::HandleInput(const Byte* block, uint32_t length)
 
 void* TidewellDSPMIDIDevice::ListenForData(void* device)
 {
-    auto* self = static_cast<TidewellDSPMIDIDevice*>(device);
-    self->Thread();
-    self->threadEnded = true;
+    static_cast<TidewellDSPMIDIDevice*>(device)->Thread();
     return nullptr;
-}
-
-bool TidewellDSPMIDIDevice::EndInput()
-{
-    quit = 1;
-    if (!threadStarted || threadEnded)
-        return true;
-    return IOConnectCallScalarMethod(connection, kSelStopMidi, nullptr, 0, nullptr, nullptr) == kIOReturnSuccess;
 }
 
 void TidewellDSPMIDIDevice::Thread()

@@ -28,9 +28,6 @@ public:
     bool HandleInput(const Byte* block, uint32_t length);
     void Thread();
     static void* ListenForData(void* device);
-    // Asks the input thread to end; false when nothing will wake it, because
-    // the driver refused StopMidi (the card went away) while it waits.
-    bool EndInput();
 
     // The model name that opens a card's display name.
     static const char* BoxName(int32_t type);
@@ -51,5 +48,4 @@ private:
     bool SetUpInput();
 
     bool threadStarted;
-    std::atomic<bool> threadEnded;
 };

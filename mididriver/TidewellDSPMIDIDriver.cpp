@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 const CFUUIDRef kTidewellDSPMIDIFactoryID = CFSTR("6C1E2A8B-3F4D-4E9A-B2C7-9D0E5F3A1B62");
 
@@ -12,14 +11,6 @@ namespace {
 
 const CFStringRef kDeviceTypeProperty = CFSTR("Device Type");
 
-// A card object whose input thread nothing can wake any more stays alive:
-// joining would hang, freeing it under the thread would be worse. Its thread
-// ends with the driver's connection.
-void Park(TidewellDSPMIDIDevice* device)
-{
-    static auto* parked = new std::vector<TidewellDSPMIDIDevice*>;
-    parked->push_back(device);
-}
 const CFStringRef kManufacturer = CFSTR("Orv");
 
 uint32_t ReadVersion(io_connect_t connection)
@@ -172,10 +163,7 @@ void TidewellDSPMIDIDriver::hwStop()
     for (int i = 0; i < numDevices; ++i)
         devices[i]->Stop();
     for (int i = 0; i < numDevices; ++i) {
-        if (devices[i]->EndInput())
-            delete devices[i];
-        else
-            Park(devices[i]);
+        delete devices[i];
         devices[i] = nullptr;
     }
     numDevices = 0;

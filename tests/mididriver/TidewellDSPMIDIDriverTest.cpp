@@ -6,6 +6,49 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+// Every scalar call the plug-in makes passes through countingScalarCall (the
+// test links with --wrap of the call's symbol), so a test can count the MIDI
+// calls each connection got.
+#define TW_SCALAR_CALL "_Z25IOConnectCallScalarMethodjjPKmjPmPj"
+kern_return_t realScalarCall(io_connect_t, uint32_t, const uint64_t*, uint32_t, uint64_t*, uint32_t*) asm(
+    "__real_" TW_SCALAR_CALL);
+kern_return_t countingScalarCall(io_connect_t, uint32_t, const uint64_t*, uint32_t, uint64_t*, uint32_t*) asm(
+    "__wrap_" TW_SCALAR_CALL);
+
+namespace {
+
+struct MidiCalls {
+    int stops = 0;
+    int closes = 0;
+};
+
+std::mutex gCallsLock;
+std::map<io_connect_t, MidiCalls> gCalls;
+
+std::map<io_connect_t, MidiCalls> takeMidiCalls()
+{
+    std::lock_guard guard(gCallsLock);
+    return std::exchange(gCalls, {});
+}
+
+} // namespace
+
+kern_return_t countingScalarCall(io_connect_t connection, uint32_t selector, const uint64_t* input,
+                                 uint32_t inputCount, uint64_t* output, uint32_t* outputCount)
+{
+    if (selector == kSelStopMidi || selector == kSelCloseMidi) {
+        std::lock_guard guard(gCallsLock);
+        MidiCalls& calls = gCalls[connection];
+        ++(selector == kSelStopMidi ? calls.stops : calls.closes);
+    }
+    return realScalarCall(connection, selector, input, inputCount, output, outputCount);
+}
+
 namespace {
 
 using Bytes = std::vector<Byte>;
@@ -245,6 +288,89 @@ TEST_F(DriverOnCards, ACardRemovedAndReturnedRebuildsTheSetup)
     EXPECT_EQ(driver->watch->removed, 0);
     EXPECT_EQ(driver->numDevices, 2);
     EXPECT_EQ(property(tw::coremidi::setupDevices()[0], "Device Type"), "TVAX Lumaport (Studio)");
+}
+
+// What this process holds open: the plug-in and the driver both run in it.
+struct OpenThings {
+    size_t descriptors = 0;
+    size_t queueMappings = 0;
+    size_t threads = 0;
+    bool operator<=(const OpenThings& other) const
+    {
+        return descriptors <= other.descriptors && queueMappings <= other.queueMappings && threads <= other.threads;
+    }
+};
+
+size_t entries(const char* folder)
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+OpenThings openThings()
+{
+    OpenThings things;
+    things.descriptors = entries("/proc/self/fd");
+    things.threads = entries("/proc/self/task");
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        things.queueMappings += line.find("tidewell-midi-queue") != std::string::npos;
+    return things;
+}
+
+std::string describe(const OpenThings& things)
+{
+    return std::to_string(things.descriptors) + " descriptors, " + std::to_string(things.queueMappings) +
+           " mapped queues, " + std::to_string(things.threads) + " threads";
+}
+
+TEST_F(DriverOnCards, RemovalsAndReturnsLeaveNothingOfTheRemovedCardsOpen)
+{
+    start(cards({{0, "Studio"}, {1, "Box"}}));
+    startDriver();
+    const auto cycle = [&] {
+        scoped->ctl({"remove-card", "0"});
+        ASSERT_TRUE(runLoopUntil([] { return tw::coremidi::setupDevices().size() == 1; }));
+        scoped->ctl({"restore-card", "0"});
+        ASSERT_TRUE(runLoopUntil([] { return tw::coremidi::setupDevices().size() == 2; }));
+    };
+    cycle();
+    // The driver ends a closed connection's session on its own time.
+    OpenThings baseline = openThings();
+    pollUntil([&] {
+        const OpenThings now = openThings();
+        const bool settled = now <= baseline && baseline <= now;
+        baseline = now;
+        return settled;
+    }, 2'000);
+    // Each card's queue, mapped by the driver and by the plug-in.
+    ASSERT_EQ(baseline.queueMappings, 4u);
+    for (int round = 0; round < 3; ++round)
+        cycle();
+    OpenThings after;
+    EXPECT_TRUE(pollUntil([&] { return (after = openThings()) <= baseline; }, 10'000))
+        << "before: " << describe(baseline) << "; after: " << describe(after);
+    EXPECT_EQ(driver->numDevices, 2);
+}
+
+TEST_F(DriverOnCards, EachCardObjectIsStoppedTwiceAndClosedOnce)
+{
+    start(cards({{0, "Studio"}, {1, "Box"}}));
+    startDriver();
+    takeMidiCalls();
+    // A removed card refuses every call; the other one takes them.
+    scoped->ctl({"remove-card", "0"});
+    ASSERT_TRUE(runLoopUntil([] { return tw::coremidi::setupDevices().size() == 1; }));
+    driver->Stop();
+    const auto calls = takeMidiCalls();
+    // Two card objects for the rebuild, one for the stop.
+    ASSERT_EQ(calls.size(), 3u);
+    for (const auto& [connection, count] : calls) {
+        EXPECT_EQ(count.stops, 2) << "connection " << connection;
+        EXPECT_EQ(count.closes, 1) << "connection " << connection;
+    }
 }
 
 } // namespace

@@ -6,7 +6,7 @@ constexpr uint64_t kNanosPerSecond = 1'000'000'000;
 const pthread_t kNoOwner = pthread_t();
 } // namespace
 
-Mutex::Mutex() : mOwner(kNoOwner)
+Mutex::Mutex() : mOwner(kNoOwner), mNotifications(0)
 {
     pthread_mutex_init(&mMutex, nullptr);
     pthread_cond_init(&mCondition, nullptr);
@@ -49,9 +49,19 @@ bool Mutex::WaitFor(uint64_t nanoseconds)
 {
     if (!IsOwner())
         return true;
-    timespec relative{time_t(nanoseconds / kNanosPerSecond), long(nanoseconds % kNanosPerSecond)};
+    const uint64_t notified = mNotifications.load();
+    const uint64_t deadline = Now() + nanoseconds;
     mOwner.store(kNoOwner);
-    const int result = pthread_cond_timedwait_relative_np(&mCondition, &mMutex, &relative);
+    int result = 0;
+    for (;;) {
+        const uint64_t now = Now();
+        const uint64_t left = deadline > now ? deadline - now : 0;
+        timespec relative{time_t(left / kNanosPerSecond), long(left % kNanosPerSecond)};
+        result = pthread_cond_timedwait_relative_np(&mCondition, &mMutex, &relative);
+        // A wake-up that no Notify caused waits on for the rest of the time.
+        if (result != 0 || mNotifications.load() != notified || Now() >= deadline)
+            break;
+    }
     if (result == 0) {
         mOwner.store(pthread_self());
         return false;
@@ -61,14 +71,24 @@ bool Mutex::WaitFor(uint64_t nanoseconds)
     return true;
 }
 
+uint64_t Mutex::Now() { return MIDIConvertHostTimeToNanos(MIDIGetCurrentHostTime()); }
+
 bool Mutex::WaitUntil(uint64_t deadline)
 {
-    const uint64_t now = MIDIConvertHostTimeToNanos(MIDIGetCurrentHostTime());
+    const uint64_t now = Now();
     if (deadline > now)
         return WaitFor(deadline - now);
     return false;
 }
 
-void Mutex::Notify() { pthread_cond_signal(&mCondition); }
+void Mutex::Notify()
+{
+    mNotifications.fetch_add(1);
+    pthread_cond_signal(&mCondition);
+}
 
-void Mutex::NotifyAll() { pthread_cond_broadcast(&mCondition); }
+void Mutex::NotifyAll()
+{
+    mNotifications.fetch_add(1);
+    pthread_cond_broadcast(&mCondition);
+}

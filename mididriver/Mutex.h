@@ -27,8 +27,13 @@ public:
 
 private:
     bool IsOwner() const;
+    // Nanoseconds of the host clock.
+    static uint64_t Now();
 
     pthread_mutex_t mMutex;
     pthread_cond_t mCondition;
     std::atomic<pthread_t> mOwner;
+    // Counts Notify and NotifyAll, so a timed wait tells a signal from a
+    // spurious wake-up.
+    std::atomic<uint64_t> mNotifications;
 };

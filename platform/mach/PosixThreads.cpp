@@ -25,13 +25,14 @@ int pthread_cond_timedwait_relative_np(pthread_cond_t* cond, pthread_mutex_t* mu
         pthread_mutex_lock(mutex);
         return ETIMEDOUT;
     }
+    // A deadline on the monotonic clock: setting the wall clock moves nothing.
     timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += reltime->tv_sec;
     deadline.tv_nsec += reltime->tv_nsec;
     if (deadline.tv_nsec >= kNanosPerSecond) {
         deadline.tv_sec += 1;
         deadline.tv_nsec -= kNanosPerSecond;
     }
-    return pthread_cond_timedwait(cond, mutex, &deadline);
+    return pthread_cond_clockwait(cond, mutex, CLOCK_MONOTONIC, &deadline);
 }

@@ -6,6 +6,8 @@
 #include <pthread.h>
 #include <time.h>
 
-// Waits on cond at most reltime, with mutex released meanwhile. Returns 0 when
-// signalled, ETIMEDOUT when the time ran out, another error number otherwise.
+// Waits on cond at most reltime, measured on the monotonic clock, with mutex
+// released meanwhile. Returns 0 when woken (signalled, or woken spuriously as
+// any condition wait may be), ETIMEDOUT when the time ran out, another error
+// number otherwise.
 int pthread_cond_timedwait_relative_np(pthread_cond_t* cond, pthread_mutex_t* mutex, const timespec* reltime);

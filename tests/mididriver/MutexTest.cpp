@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -69,6 +70,18 @@ TEST(Mutex, NotifyWakesATimedWait)
     EXPECT_FALSE(mutex.WaitFor(60'000'000'000u));
     mutex.Unlock();
     notifier.join();
+}
+
+// The one wait on the real clock: it must neither end early nor be taken
+// for a signal.
+TEST(Mutex, AnUnsignalledWaitLastsItsTimeOnTheMonotonicClock)
+{
+    Mutex mutex;
+    ASSERT_TRUE(mutex.Lock());
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(mutex.WaitFor(2'000'000));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2));
+    mutex.Unlock();
 }
 
 } // namespace

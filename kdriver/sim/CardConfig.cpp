@@ -1,4 +1,5 @@
 #include "kdriver/sim/CardConfig.h"
+#include "corefoundation/PascalString.h"
 
 #include <algorithm>
 #include <array>
@@ -139,8 +140,11 @@ std::optional<CardConfig> parseCardConfig(const nlohmann::json& card, std::strin
     }
     config.rate = uint32_t(rate);
     if (card.contains("name")) {
-        if (!card["name"].is_string() || card["name"].get<std::string>().size() > 31) {
-            error = "card field \"name\" must be a string of at most 31 bytes";
+        // The card keeps its name in Mac Roman, in 31 bytes and an ending NUL.
+        std::string stored;
+        if (!card["name"].is_string() || !macRomanFromUtf8(card["name"].get<std::string>(), stored) ||
+            stored.size() > 31) {
+            error = "card field \"name\" must be a string of at most 31 characters, all of them in Mac Roman";
             return std::nullopt;
         }
         config.name = card["name"].get<std::string>();

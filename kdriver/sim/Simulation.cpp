@@ -1,4 +1,5 @@
 #include "kdriver/sim/Simulation.h"
+#include "corefoundation/PascalString.h"
 
 #include "deviceif/StatusWords.h"
 #include "iokit/IOKitLib.h"
@@ -139,7 +140,9 @@ CallReply Simulation::callCard(UserClient& client, SimCard& card, uint32_t selec
         if (outputCapacity < uint32_t(kCardNameSize))
             return failure(kIOReturnBadArgument);
         reply.structure.assign(kCardNameSize, 0);
-        const std::string& name = card.config().name;
+        // In the card's own encoding, as every program reads it.
+        std::string name;
+        macRomanFromUtf8(card.config().name, name);
         std::memcpy(reply.structure.data(), name.data(), std::min(name.size(), size_t(kCardNameSize - 1)));
         return reply;
     }

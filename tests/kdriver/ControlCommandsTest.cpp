@@ -158,6 +158,25 @@ TEST(ControlCommands, SlotNameIsPaddedAndTerminated)
     EXPECT_FALSE(longName.ok);
 }
 
+TEST(ControlCommands, SlotNameIsInTheCardsEncoding)
+{
+    // 31 characters of two UTF-8 bytes each still fit the card in Mac Roman.
+    std::string accents;
+    for (int i = 0; i < 31; ++i)
+        accents += "\u00e9";
+    SimFixture f(R"([{"type":1,"name":"Caf\u00e9"},{"type":0,"name":")" + accents + R"("}])");
+    const auto slotName = [&](tw::kdriver::UserClient& client) {
+        const auto reply = f.sim.call(client, kSelReadSlotName, {}, {}, 32);
+        return std::string(reinterpret_cast<const char*>(reply.structure.data()));
+    };
+    EXPECT_EQ(slotName(*f.client), "Caf\x8E");
+    EXPECT_EQ(slotName(*f.sim.open(1, f.result)), std::string(31, '\x8E'));
+    EXPECT_EQ(f.ctl({"cards"})[0]["name"], "Caf\u00e9") << "tidewell-ctl shows it as text";
+    for (const std::string& name : {std::string("\u540d"), accents + "\u00e9"})
+        EXPECT_FALSE(tw::kdriver::runControlCommand(f.sim, {"add-card", R"({"type":1,"name":")" + name + "\"}"}).ok)
+            << name;
+}
+
 TEST(ControlCommands, UnknownSelectorsAndShortArgumentsFail)
 {
     SimFixture f(R"([{"type":0}])");

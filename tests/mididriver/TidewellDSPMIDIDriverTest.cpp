@@ -173,6 +173,15 @@ TEST_F(DriverOnCards, PublishesOneDevicePerCardWithItsPorts)
     }
 }
 
+TEST_F(DriverOnCards, ACardNameOutsideASCIIKeepsItsLetters)
+{
+    start(R"([{"type":4,"name":"Caf\u00e9 \u00bb\u00ae"}])");
+    startDriver();
+    const auto devices = tw::coremidi::setupDevices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(property(devices[0], "name"), "TVAX Zef (Caf\u00e9 \u00bb\u00ae)");
+}
+
 TEST_F(DriverOnCards, OnlySixCardsAreOpened)
 {
     start(cards({{0, "A"}, {0, "B"}, {0, "C"}, {0, "D"}, {0, "E"}, {0, "F"}, {0, "G"}}));

@@ -147,8 +147,7 @@ bool TidewellDSPMIDIDevice::HandleInput(const Byte* block, uint32_t length)
             return false;
         TidewellDSPMIDIPort& parser = ports[port];
         std::memcpy(&parser.timeStamp, block, sizeof parser.timeStamp);
-        for (uint32_t i = 0; i < n; ++i)
-            parser.midByteRec(block[kMidiInHeaderSize + i]);
+        parser.midBytesRec(block + kMidiInHeaderSize, n);
         length -= n + kMidiInRecordOverhead;
         block += n + kMidiInRecordOverhead;
     }

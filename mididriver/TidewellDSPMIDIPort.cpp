@@ -1,6 +1,7 @@
 #include "mididriver/TidewellDSPMIDIPort.h"
 #include "coremidi/MIDIDriver.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -78,7 +79,7 @@ void TidewellDSPMIDIPort::EndMessage()
 }
 
 // Data bytes come first: they are most of any stream.
-void TidewellDSPMIDIPort::ParseByte(Byte b)
+void TidewellDSPMIDIPort::midByteRec(Byte b)
 {
     if (b < 0x80) {
         DataByte(b);
@@ -94,6 +95,37 @@ void TidewellDSPMIDIPort::ParseByte(Byte b)
         return;
     }
     SystemStatus(b);
+}
+
+void TidewellDSPMIDIPort::midBytesRec(const Byte* bytes, uint32_t n)
+{
+    for (uint32_t at = 0; at < n;) {
+        if (sysexActive) {
+            at += AppendSysexRun(bytes + at, n - at);
+            if (at == n)
+                return;
+        }
+        midByteRec(bytes[at++]);
+    }
+}
+
+uint32_t TidewellDSPMIDIPort::AppendSysexRun(const Byte* bytes, uint32_t n)
+{
+    const uint32_t length = sysexList.length;
+    // The byte that fills the collection goes the long way, which delivers it.
+    const uint32_t limit = std::min(n, kSysexMax - 1 - length);
+    uint32_t run = 0;
+    for (uint64_t word; run + 8 <= limit; run += 8) {
+        std::memcpy(&word, bytes + run, sizeof word);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (run < limit && bytes[run] < 0x80)
+        ++run;
+    Byte* data = sysexList.data;
+    std::memcpy(data + length, bytes, run);
+    sysexList.length = uint16_t(length + run);
+    return run;
 }
 
 void TidewellDSPMIDIPort::DataByte(Byte b)

@@ -26,19 +26,10 @@ public:
     TidewellDSPMIDIPort& operator=(const TidewellDSPMIDIPort&) = delete;
 
     void InitList();
-    // Inline for the bulk of system exclusive data: append while the
-    // collection has room to spare.
-    void midByteRec(Byte b)
-    {
-        const uint32_t length = sysexList.length;
-        if (b < 0x80 && sysexActive && length + 1 < kSysexMax) {
-            Byte* data = sysexList.data;
-            data[length] = b;
-            sysexList.length = uint16_t(length + 1);
-            return;
-        }
-        ParseByte(b);
-    }
+    void midByteRec(Byte b);
+    // The bytes of one input record, as midByteRec takes them one by one;
+    // runs of system-exclusive data go into the collection at once.
+    void midBytesRec(const Byte* bytes, uint32_t n);
     void SendList();
     void midBufferWrite(Byte b);
     void SendShortMsg(const Byte* bytes, int n);
@@ -56,7 +47,9 @@ public:
     uint8_t runningStatus;
 
 private:
-    void ParseByte(Byte b);
+    // Data bytes at the head of bytes that the collection takes without
+    // filling up; they are appended.
+    uint32_t AppendSysexRun(const Byte* bytes, uint32_t n);
     void DataByte(Byte b);
     void ChannelStatus(Byte b);
     void SystemStatus(Byte b);

@@ -1,11 +1,14 @@
-// The card's MIDI byte parser side by side with libasound's byte encoder on
-// one stream: running status, real-time bytes inside system exclusive, long
-// system exclusive. Compare the two bytes_per_second figures of one run.
+// The card's MIDI byte parser side by side with libasound's encoder on one
+// stream: running status, real-time bytes inside system exclusive, long
+// system exclusive. The parser takes the stream in records of 128 bytes, as
+// the input queue brings it; libasound byte by byte and in the same blocks.
+// Compare the bytes_per_second figures of one run.
 #include "mididriver/TidewellDSPMIDIPort.h"
 
 #include <alsa/asoundlib.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -47,8 +50,7 @@ void BM_TidewellDSPMIDIPort(benchmark::State& state)
         for (size_t at = 0; at < bytes.size(); at += kBlock) {
             port->InitList();
             const size_t end = std::min(bytes.size(), at + kBlock);
-            for (size_t i = at; i < end; ++i)
-                port->midByteRec(bytes[i]);
+            port->midBytesRec(bytes.data() + at, uint32_t(end - at));
             port->SendList();
         }
         benchmark::DoNotOptimize(port->messageLength);
@@ -76,6 +78,37 @@ void BM_snd_midi_event_encode_byte(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(BM_snd_midi_event_encode_byte);
+
+void BM_snd_midi_event_encode(benchmark::State& state)
+{
+    const auto& bytes = stream();
+    snd_midi_event_t* coder = nullptr;
+    if (snd_midi_event_new(1024, &coder) < 0) {
+        state.SkipWithError("snd_midi_event_new failed");
+        return;
+    }
+    snd_seq_event_t event;
+    for (auto _ : state) {
+        long events = 0;
+        for (size_t at = 0; at < bytes.size(); at += kBlock) {
+            const unsigned char* data = bytes.data() + at;
+            long left = long(std::min(kBlock, bytes.size() - at));
+            // Each call stops at the end of an event.
+            while (left > 0) {
+                const long used = snd_midi_event_encode(coder, data, left, &event);
+                if (used <= 0)
+                    break;
+                data += used;
+                left -= used;
+                events += event.type != SND_SEQ_EVENT_NONE;
+            }
+        }
+        benchmark::DoNotOptimize(events);
+    }
+    snd_midi_event_free(coder);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_snd_midi_event_encode);
 
 } // namespace
 

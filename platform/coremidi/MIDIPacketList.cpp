@@ -8,6 +8,17 @@ constexpr size_t kMaxPacketLength = 0xFFFF;
 
 bool isSystemExclusive(const Byte* data, size_t length) { return length > 0 && data[0] == 0xF0; }
 
+// Most events are a few bytes: a call to memcpy would cost more than the copy.
+void copyBytes(Byte* to, const Byte* from, size_t n)
+{
+    if (n > 4) {
+        std::memcpy(to, from, n);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        to[i] = from[i];
+}
+
 size_t offsetOf(const MIDIPacketList* list, const void* at)
 {
     return size_t(static_cast<const Byte*>(at) - reinterpret_cast<const Byte*>(list));
@@ -41,7 +52,7 @@ MIDIPacket* MIDIPacketListAdd(MIDIPacketList* pktlist, size_t listSize, MIDIPack
         if (merge) {
             if (at + kMIDIPacketHeaderSize + curLength + nData > listSize)
                 return nullptr;
-            std::memcpy(curData + curLength, data, nData);
+            copyBytes(curData + curLength, data, nData);
             curPacket->length = uint16_t(curLength + nData);
             return curPacket;
         }
@@ -53,7 +64,7 @@ MIDIPacket* MIDIPacketListAdd(MIDIPacketList* pktlist, size_t listSize, MIDIPack
     next->length = uint16_t(nData);
     if (nData > 0) {
         Byte* nextData = next->data;
-        std::memcpy(nextData, data, nData);
+        copyBytes(nextData, data, nData);
     }
     ++pktlist->numPackets;
     return next;

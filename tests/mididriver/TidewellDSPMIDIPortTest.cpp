@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -16,13 +17,23 @@ struct ParserCase {
     std::vector<Bytes> delivered; // packets in the order the server gets them
 };
 
+// How a block's bytes reach the parser: one by one, or as the input thread
+// hands them over, in records of up to 128 bytes.
+enum class Feed { ByteByByte, InRecords };
+
 // One block: the list is started, the bytes parsed, the list sent.
-void parseBlock(TidewellDSPMIDIPort& port, const Bytes& input, MIDITimeStamp time = 1000)
+void parseBlock(TidewellDSPMIDIPort& port, const Bytes& input, MIDITimeStamp time = 1000,
+                Feed feed = Feed::InRecords)
 {
     port.InitList();
     port.timeStamp = time;
-    for (Byte b : input)
-        port.midByteRec(b);
+    if (feed == Feed::ByteByByte) {
+        for (Byte b : input)
+            port.midByteRec(b);
+    } else {
+        for (size_t at = 0; at < input.size(); at += 128)
+            port.midBytesRec(input.data() + at, uint32_t(std::min<size_t>(128, input.size() - at)));
+    }
     port.SendList();
 }
 
@@ -30,14 +41,16 @@ class ParserTable : public ::testing::TestWithParam<ParserCase> {};
 
 TEST_P(ParserTable, DeliversThePackets)
 {
-    ReceivedPackets received;
-    auto port = std::make_unique<TidewellDSPMIDIPort>();
-    port->source = kSource;
-    parseBlock(*port, GetParam().input);
-    EXPECT_EQ(received.bytes(), GetParam().delivered);
-    for (const auto& packet : received.packets()) {
-        EXPECT_EQ(packet.source, kSource);
-        EXPECT_EQ(packet.timeStamp, 1000u);
+    for (Feed feed : {Feed::ByteByByte, Feed::InRecords}) {
+        ReceivedPackets received;
+        auto port = std::make_unique<TidewellDSPMIDIPort>();
+        port->source = kSource;
+        parseBlock(*port, GetParam().input, 1000, feed);
+        EXPECT_EQ(received.bytes(), GetParam().delivered) << (feed == Feed::InRecords ? "in records" : "by bytes");
+        for (const auto& packet : received.packets()) {
+            EXPECT_EQ(packet.source, kSource);
+            EXPECT_EQ(packet.timeStamp, 1000u);
+        }
     }
 }
 
@@ -68,20 +81,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TidewellDSPMIDIPort, LongSysexArrivesInFragmentsOf65535)
 {
-    ReceivedPackets received;
-    auto port = std::make_unique<TidewellDSPMIDIPort>();
-    port->source = kSource;
     Bytes input(70000, 0x11);
     input.front() = 0xF0;
     input.back() = 0xF7;
-    parseBlock(*port, input);
-    const auto packets = received.bytes();
-    ASSERT_EQ(packets.size(), 2u);
-    EXPECT_EQ(packets[0].size(), 65535u);
-    EXPECT_EQ(packets[0].front(), 0xF0);
-    EXPECT_EQ(packets[1].size(), 4465u);
-    EXPECT_EQ(packets[1].back(), 0xF7);
-    EXPECT_EQ(packets[1].front(), 0x11);
+    input[65534] = 0x22; // the last byte of the first fragment
+    for (Feed feed : {Feed::ByteByByte, Feed::InRecords}) {
+        ReceivedPackets received;
+        auto port = std::make_unique<TidewellDSPMIDIPort>();
+        port->source = kSource;
+        parseBlock(*port, input, 1000, feed);
+        const auto packets = received.bytes();
+        ASSERT_EQ(packets.size(), 2u);
+        EXPECT_EQ(packets[0], Bytes(input.begin(), input.begin() + 65535));
+        EXPECT_EQ(packets[1], Bytes(input.begin() + 65535, input.end()));
+    }
 }
 
 TEST(TidewellDSPMIDIPort, MessagesAndSysexSpanBlocksWithEachBlocksTime)

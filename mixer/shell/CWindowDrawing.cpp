@@ -156,6 +156,7 @@ void CWindow::Dialog(int id, void* data)
         pOptions = static_cast<uint32_t*>(data);
         InstallWindowEventHandler(dialog, NewEventHandlerUPP(DialogEventHandler), std::size(commandAndClose),
                                   commandAndClose, dialog, &handler);
+        PrepareLevelSetup();
         break;
     case kPreferencesDialog:
         dialog = PreferencesWindow;

@@ -4,6 +4,8 @@
 // hides its window and ends the modal loop.
 #include "carbon/Carbon.h"
 
+#include <cstdint>
+
 // The control {'TVAX', id} of window; null when the window has none.
 ControlRef GetControl(WindowRef window, long id);
 // Sets the text of a text control and redraws it.
@@ -12,7 +14,22 @@ void SetText(WindowRef window, long id, const char* text);
 // characters or a failed read.
 void GetText(WindowRef window, long id, char* buffer);
 
+// Items 1 to count of the Preferences pop-up id shown and enabled, the rest
+// up to its last item hidden and disabled.
+void UpdateMenu(int id, int count);
+// A dim slider's value 0 to 100 as a level: "-inf", else "%.1f dB"; text
+// holds kValueTextSize bytes.
+void PosToLog(int value, char* text);
+void SetDim(int value, int textId);
+// Text 1006 shows the over threshold that control 1007 holds.
+void SetOvr(WindowRef window);
+
+// The controls of Level Setup filled from *pOptions, with the live action of
+// its arrows; CWindow::Dialog runs it after installing the handler.
+void PrepareLevelSetup();
+
 OSStatus DialogEventHandler(EventHandlerCallRef, EventRef event, void* userData);
+void DialogActionProc(ControlRef control, ControlPartCode part);
 OSStatus PrefsEventHandler(EventHandlerCallRef, EventRef event, void* userData);
 OSStatus EditEventHandler(EventHandlerCallRef, EventRef event, void* userData);
 OSStatus AboutEventHandler(EventHandlerCallRef, EventRef event, void* userData);

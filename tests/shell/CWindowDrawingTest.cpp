@@ -32,15 +32,6 @@ QAction* menuBarItem(UInt32 command)
     return tw::qmenuOf(menu)->actions()[index - 1];
 }
 
-WindowRef nibWindow(const char* name)
-{
-    WindowRef window = nullptr;
-    CFStringRef cfName = CFStringCreateWithCString(nullptr, name, kCFStringEncodingASCII);
-    EXPECT_EQ(CreateWindowFromNib(nibRef, cfName, &window), noErr) << name;
-    CFRelease(cfName);
-    return window;
-}
-
 } // namespace
 
 class Drawing : public ShownWindow {

@@ -94,6 +94,16 @@ inline void openShellResources()
     ASSERT_TRUE(LoadPictures());
 }
 
+// A window of the nib "main", hidden.
+inline WindowRef nibWindow(const char* name)
+{
+    WindowRef window = nullptr;
+    CFStringRef cfName = CFStringCreateWithCString(nullptr, name, kCFStringEncodingASCII);
+    EXPECT_EQ(CreateWindowFromNib(nibRef, cfName, &window), noErr) << name;
+    CFRelease(cfName);
+    return window;
+}
+
 // A shown window with a document of docW x docH, its content at (100, 80)
 // and a client area of clientW x clientH.
 class ShownWindow : public testing::Test {

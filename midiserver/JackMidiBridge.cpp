@@ -1,5 +1,4 @@
 #include "midiserver/JackMidiBridge.h"
-#include "midiserver/MidiMessages.h"
 
 #include <jack/midiport.h>
 
@@ -180,18 +179,7 @@ void JackMidiBridge::deliver(MIDIEndpointRef source, const MIDIPacketList* packe
     Slot* slot = slotOf(source);
     if (!slot || !slot->toJack)
         return;
-    const MIDIPacket* packet = packetList->packet;
-    for (uint32_t i = 0; i < packetList->numPackets; ++i) {
-        const Byte* data = packet->data;
-        size_t left = packet->length;
-        while (left > 0) {
-            const size_t length = midiMessageLength(data, left);
-            slot->toJack->write(data, length);
-            data += length;
-            left -= length;
-        }
-        packet = MIDIPacketNext(packet);
-    }
+    slot->toJack->writePackets(packetList);
 }
 
 void JackMidiBridge::drainSends(const std::function<void(MIDIEndpointRef, const Byte*, size_t)>& send)
@@ -230,28 +218,10 @@ int JackMidiBridge::process(jack_nframes_t frames)
         if (jack_port_t* port = slot.capture.load()) {
             void* buffer = jack_port_get_buffer(port, frames);
             jack_midi_clear_buffer(buffer);
-            const size_t capacity = jack_midi_max_event_size(buffer);
-            while (size_t length = slot.toJack->peekLength()) {
-                // Larger than any cycle can carry: it would block the port for good.
-                if (length > capacity) {
-                    slot.toJack->skip();
-                    continue;
-                }
-                jack_midi_data_t* out = jack_midi_event_reserve(buffer, 0, length);
-                if (!out)
-                    break;
-                slot.toJack->read(out);
-            }
+            slot.toJack->drainInto(buffer);
         }
-        if (jack_port_t* port = slot.playback.load()) {
-            void* buffer = jack_port_get_buffer(port, frames);
-            const uint32_t events = jack_midi_get_event_count(buffer);
-            for (uint32_t i = 0; i < events; ++i) {
-                jack_midi_event_t event{};
-                if (jack_midi_event_get(&event, buffer, i) == 0)
-                    received |= slot.fromJack->write(event.buffer, event.size);
-            }
-        }
+        if (jack_port_t* port = slot.playback.load())
+            received |= slot.fromJack->fillFrom(jack_port_get_buffer(port, frames));
     }
     if (received) {
         const uint64_t one = 1;

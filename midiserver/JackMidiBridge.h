@@ -5,7 +5,7 @@
 // lock-free rings; deliveries come from the drivers' input threads and sends
 // go out on the thread that drains them.
 #include "coremidi/MIDIServices.h"
-#include "midiserver/MidiEventRing.h"
+#include "coremidi/jack/MidiEventRing.h"
 
 #include <jack/jack.h>
 

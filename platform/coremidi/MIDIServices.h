@@ -2,14 +2,12 @@
 // MIDI objects, packet lists, properties and host time as drivers and
 // clients see them. Devices hold entities, entities hold source and
 // destination endpoints; every object is named by a reference number.
+#include "carboncore/MacTypes.h"
 #include "corefoundation/CFString.h"
 #include "mach/MachTypes.h"
 
 #include <cstdint>
 
-typedef int32_t OSStatus;
-typedef uint8_t Byte;
-typedef uint32_t ItemCount;
 typedef uint64_t MIDITimeStamp;
 
 typedef uint32_t MIDIObjectRef;
@@ -20,7 +18,6 @@ typedef MIDIObjectRef MIDIEndpointRef;
 struct OpaqueMIDIDeviceList;
 typedef OpaqueMIDIDeviceList* MIDIDeviceListRef;
 
-constexpr OSStatus noErr = 0;
 constexpr OSStatus kMIDIInvalidClient = -10830;
 constexpr OSStatus kMIDIInvalidPort = -10831;
 constexpr OSStatus kMIDIWrongEndpointType = -10832;

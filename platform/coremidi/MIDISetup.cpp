@@ -1,3 +1,4 @@
+#include "coremidi/MIDIEndpoints.h"
 #include "coremidi/MIDIServerSetup.h"
 
 #include <algorithm>
@@ -369,6 +370,23 @@ void clearSetup()
     std::lock_guard<std::mutex> guard(s.lock);
     s.objects.clear();
     s.setup.clear();
+}
+
+MIDIEndpointRef createEndpoint(bool source, const std::map<std::string, std::string>& properties)
+{
+    Store& s = store();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Object endpoint = endpointOf(0, source ? Kind::source : Kind::destination);
+    endpoint.properties = properties;
+    return create(s, std::move(endpoint));
+}
+
+void disposeEndpoint(MIDIEndpointRef endpoint)
+{
+    Store& s = store();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (Object* object = findEndpoint(s, endpoint); object && object->parent == 0)
+        s.objects.erase(endpoint);
 }
 
 } // namespace tw::coremidi

@@ -1,4 +1,4 @@
-#include "midiserver/MidiMessages.h"
+#include "coremidi/jack/MidiMessages.h"
 
 #include <gtest/gtest.h>
 

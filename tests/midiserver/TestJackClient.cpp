@@ -71,22 +71,13 @@ int TestJackClient::process(jack_nframes_t frames, void* self)
     auto* client = static_cast<TestJackClient*>(self);
     void* in = jack_port_get_buffer(client->in_, frames);
     const uint32_t count = jack_midi_get_event_count(in);
-    for (uint32_t i = 0; i < count; ++i) {
-        jack_midi_event_t event{};
-        if (jack_midi_event_get(&event, in, i) == 0)
-            client->incoming_.write(event.buffer, event.size);
-    }
+    client->incoming_.fillFrom(in);
     if (count > 0) {
         client->lastArrival_.store(jack_get_time());
         client->arrivals_.fetch_add(count);
     }
     void* out = jack_port_get_buffer(client->out_, frames);
     jack_midi_clear_buffer(out);
-    while (size_t length = client->outgoing_.peekLength()) {
-        jack_midi_data_t* data = jack_midi_event_reserve(out, 0, length);
-        if (!data)
-            break;
-        client->outgoing_.read(data);
-    }
+    client->outgoing_.drainInto(out);
     return 0;
 }

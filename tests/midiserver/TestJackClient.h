@@ -1,7 +1,7 @@
 #pragma once
 // A JACK client with one MIDI input and one MIDI output port that records
 // what arrives and plays what the test gives it.
-#include "midiserver/MidiEventRing.h"
+#include "coremidi/jack/MidiEventRing.h"
 
 #include <jack/jack.h>
 

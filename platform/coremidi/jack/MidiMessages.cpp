@@ -1,11 +1,12 @@
-#include "midiserver/MidiMessages.h"
+#include "coremidi/jack/MidiMessages.h"
 
 namespace {
 
 bool isStatus(uint8_t b) { return b >= 0x80; }
 
-// Data bytes a status byte takes; -1 for system exclusive, which runs to F7.
-int dataBytes(uint8_t status)
+} // namespace
+
+int midiDataBytes(uint8_t status)
 {
     if (status < 0xF0)
         return (status & 0xE0) == 0xC0 ? 1 : 2;
@@ -22,8 +23,6 @@ int dataBytes(uint8_t status)
     }
 }
 
-} // namespace
-
 size_t midiMessageLength(const uint8_t* data, size_t length)
 {
     if (length == 0)
@@ -34,7 +33,7 @@ size_t midiMessageLength(const uint8_t* data, size_t length)
             ++end;
         return end;
     }
-    const int needed = dataBytes(data[0]);
+    const int needed = midiDataBytes(data[0]);
     if (needed < 0) {
         while (end < length && data[end] != 0xF7 && !isStatus(data[end]))
             ++end;

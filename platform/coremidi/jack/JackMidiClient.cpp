@@ -1,5 +1,7 @@
 #include "coremidi/jack/JackMidiClient.h"
 
+#include "coremidi/jack/JackOpen.h"
+
 #include <jack/midiport.h>
 
 #include <cstring>
@@ -14,14 +16,6 @@ namespace {
 
 constexpr size_t kRingBytes = 64 * 1024;
 constexpr size_t kReadListBytes = 1024;
-// A server that is there but busy (another server of the same user shutting
-// down, say) may turn a client away for a moment; no server at all fails at once.
-constexpr int kOpenAttempts = 5;
-constexpr long kOpenPauseNanos = 20'000'000;
-
-// libjack reports a missing server on standard error; for a program that
-// runs without one as a matter of course, that is no news.
-void quiet(const char*) {}
 
 int newEventFd() { return eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
 
@@ -53,19 +47,8 @@ MIDIPacket* appendPacket(MIDIPacketList* list, size_t listSize, MIDIPacket* last
 
 std::unique_ptr<JackMidiClient> JackMidiClient::open(const std::string& name)
 {
-    jack_set_error_function(quiet);
-    jack_set_info_function(quiet);
     std::unique_ptr<JackMidiClient> self(new JackMidiClient);
-    jack_status_t status{};
-    for (int attempt = 0; attempt < kOpenAttempts && !self->client_; ++attempt) {
-        if (attempt > 0) {
-            const timespec pause{0, kOpenPauseNanos};
-            nanosleep(&pause, nullptr);
-        }
-        self->client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
-        if (status & JackServerFailed)
-            break;
-    }
+    self->client_ = openJackClient(name);
     if (!self->client_)
         return nullptr;
     self->name_ = jack_get_client_name(self->client_);

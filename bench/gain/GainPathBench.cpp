@@ -1,6 +1,7 @@
 // The mixer's gain path on a 4810 card through the simulated driver.
 #include "mixer/core/MixerWindow.h"
 
+#include "bench/mixer/MixerBenchSupport.h"
 #include "kdriver/testing/ScopedDriver.h"
 
 #include <benchmark/benchmark.h>
@@ -10,8 +11,10 @@
 namespace {
 
 struct Desk {
-    Desk() : driver(R"([{"type":2,"name":"Desk"}])"), mixer(std::make_unique<MixerWindow>(0))
+    Desk() : driver(R"([{"type":2,"name":"Desk"}])")
     {
+        tw::bench::openMixerResources();
+        mixer = std::make_unique<MixerWindow>(0);
         SetMonitorDefaults(mixer->monitor);
         for (int s = 52; s < 80; s++)
             mixer->sliders[s].pos[0] = 856;

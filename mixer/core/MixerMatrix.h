@@ -1,15 +1,18 @@
 #pragma once
 // A card's routing matrix window: one cell per cross-point of the shown
 // strips, labels along the edges.
+#include "mixer/shell/CWindow.h"
+
 #include <cstdint>
 
 class MixerWindow;
 
-class MixerMatrix {
+class MixerMatrix : public CWindow {
 public:
     explicit MixerMatrix(MixerWindow* mixer);
-    MixerMatrix(const MixerMatrix&) = delete;
-    MixerMatrix& operator=(const MixerMatrix&) = delete;
+
+    // Shows the window sized for the shown strips, or brings it to the front.
+    void ShowMatrix();
 
     MixerWindow* mixer;
     int32_t cellChannel = 0;

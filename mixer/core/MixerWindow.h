@@ -1,13 +1,14 @@
 #pragma once
-// The mixer of one card: its connection and gain matrix, the 80 strips, the
-// 29 panel buttons, the matrix window, the monitor settings and options,
-// the names and the last meter block.
+// The mixer of one card, and its document window: its connection and gain
+// matrix, the 80 strips, the 29 panel buttons, the matrix window, the monitor
+// settings and options, the names and the last meter block.
 #include "deviceif/DriverInterface.h"
 #include "mixer/core/CHardware.h"
 #include "mixer/core/MonitorSettings.h"
 #include "mixer/core/button.h"
 #include "mixer/core/slider.h"
 #include "mixer/shell/CFile.h"
+#include "mixer/shell/CWindow.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,12 +32,51 @@ extern int32_t IgnorePosition;
 // Stereo partner strips move together.
 extern int32_t LinkFaders;
 
-class MixerWindow {
+class MixerWindow : public CWindow {
 public:
     explicit MixerWindow(int card);
-    ~MixerWindow();
-    MixerWindow(const MixerWindow&) = delete;
-    MixerWindow& operator=(const MixerWindow&) = delete;
+    ~MixerWindow() override;
+
+    // The 30 ms tick: meters, blink, surface LCD, speed and lock watches.
+    void Timer() override;
+    void MenuBar(int command) override;
+    void KeyDown(char key) override;
+    void MouseDown(int x, int y) override;
+    void RMouseDown(int x, int y) override;
+    void MouseUp() override;
+    void MouseMove(short x, short y) override;
+    void Paint() override;
+    void EndSession() override {}
+    void AsioDirectMonitoring(int, int, double, double) override {}
+    void DrawWindow() override;
+    void MouseWheel(short delta, short x, short y) override;
+    void DialogCallback() override;
+    void midiCallback(unsigned int message) override;
+
+    void HideWindow();
+    void CheckMenu();
+    // Applies submixView to the channel strips.
+    void SetBusMode();
+
+    // Layout: which strips exist, their places, the document size.
+    int visible(int index, int row);
+    void MixerInit();
+    void ResizeWindow();
+    void ChangeView();
+    // Shown rows among inputs, playbacks and (cards with output meters) outputs;
+    // the upper panel half is live from one, the lower from two.
+    int panelRows();
+    // Name tables of the card type; an index past the last row reads row 0.
+    const char* GetBusText(int bus);
+    const char* GetBusText2(int output);
+    const char* GetInputText(int input);
+    // The interface-group table of the card type and speed mode: 28 entries, 1
+    // where a row position begins a group.
+    const int32_t* GetRaster();
+
+    // Mix files (see PendingHooks.cpp until they arrive).
+    int OpenFile(int n, bool defaults);
+    void SaveDefault();
 
     // Stores gain at cross-point i and writes what the monitoring rules make
     // of it; muteState 1 writes 0.
@@ -56,6 +96,8 @@ public:
 
     // Control-surface feedback; the bodies arrive with the surface mapping
     // (see PendingHooks.cpp).
+    void SetMarker();
+    void draw_volume(int strip);
     void move_fader(int strip, double position);
     void vpot_led(int strip, int pan);
     void led(int strip, int base, int state);
@@ -94,6 +136,25 @@ public:
     int32_t monitorSlot = 0;
     int32_t surfaceShift = 0;
     int32_t lockSent = 0;
+
+private:
+    void readMeters();
+    // visit(strip) for the strips of each shown row in the order inputs,
+    // playbacks, outputs; with allOutputs for every output strip, shown row
+    // or not.
+    template <typename Visit>
+    void forRows(bool allOutputs, Visit visit)
+    {
+        if (showInputs)
+            for (int s = 0; s < 26; s++)
+                visit(sliders[s]);
+        if (showPlaybacks)
+            for (int s = 26; s < kChannelStrips; s++)
+                visit(sliders[s]);
+        if (showOutputs || allOutputs)
+            for (int s = kFirstOutputStrip; s < kStrips; s++)
+                visit(sliders[s]);
+    }
 };
 
 // A stored gain word as written: a phase-inverted gain becomes negative.

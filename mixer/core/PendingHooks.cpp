@@ -1,28 +1,38 @@
-// Calls of the gain path into parts of the mixer that are not written yet:
-// the strip view (pictures and texts), the matrix window, the panel's
-// drawing and the control-surface feedback. Each body stays empty until its
-// part arrives and moves it to its own file.
+// Calls into parts of the mixer that are not written yet: the panel's
+// presses and drawing, the matrix window, the strip's other gestures, the
+// commands, the mix file and the control-surface feedback. Each body stays
+// empty until its part arrives and moves it to its own file.
+#include "mixer/core/MixerMatrix.h"
 #include "mixer/core/MixerWindow.h"
 
-// Strip view
-void slider::paint() {}
-void slider::draw_bus() {}
-void slider::draw_volume(bool) {}
-void slider::draw_text() {}
-void slider::copy_menu() {}
-void slider::paste_menu(bool) {}
-void slider::draw_fader_knob(short, short) {}
-void slider::draw_pan_knob(short, short) {}
-void slider::draw_mute_button() {}
-void slider::draw_solo_button() {}
-
-// Matrix window cells of bus b (nothing while the matrix window is missing)
+// Matrix window
 void slider::UpdateMatrix(char) {}
+void MixerMatrix::ShowMatrix() {}
 
-// Panel drawing and button LEDs
+// Panel
+int button::button_down(short, short, bool) { return 0; }
+void button::button_up() {}
+void button::rbutton_down(short, short) {}
 void button::set_button(int) {}
+void button::paint() {}
 
-// Control-surface feedback
+// Strip gestures besides the fader
+void slider::rbutton_down(short, short) {}
+void slider::mouse_wheel(short, short, short) {}
+
+// Commands
+void MixerWindow::MenuBar(int) {}
+void MixerWindow::KeyDown(char) {}
+void MixerWindow::DialogCallback() {}
+
+// Mix files
+int MixerWindow::OpenFile(int, bool) { return 1; }
+void MixerWindow::SaveDefault() {}
+
+// Control-surface mapping
+void MixerWindow::midiCallback(unsigned int) {}
+void MixerWindow::SetMarker() {}
+void MixerWindow::draw_volume(int) {}
 void MixerWindow::move_fader(int, double) {}
 void MixerWindow::vpot_led(int, int) {}
 void MixerWindow::led(int, int, int) {}

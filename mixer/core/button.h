@@ -3,6 +3,7 @@
 // buttons and the bus pop-ups are the switches the gain path reads.
 #include <cstdint>
 
+class CTip;
 class MixerWindow;
 
 constexpr int kButtons = 29;
@@ -31,14 +32,21 @@ public:
     // 2 on with none.
     void set_mute_state();
     void set_solo_state();
-    // Drawing and surface LED; the body arrives with the panel's drawing
-    // (see PendingHooks.cpp).
+    // Presses, drawing and the surface LED; the bodies arrive with the
+    // panel (see PendingHooks.cpp). button_down yields 1 after a row switch
+    // and 2 after the submix switch.
+    int button_down(short x, short y, bool hitTest);
+    void button_up();
+    void rbutton_down(short x, short y);
     void set_button(int state);
+    void paint();
 
     int32_t groupFirst = 0;
     int32_t groupLast = 0;
     int32_t kind = 0;
     int32_t index = 0;
+    int32_t tipWidth = 0;
     int32_t state = 0;
+    CTip* tip = nullptr;
     MixerWindow* mixer = nullptr;
 };

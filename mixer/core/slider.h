@@ -24,6 +24,7 @@ constexpr uint8_t kDragSnapshotFlag = 0x80;
 class slider {
 public:
     slider();
+    ~slider();
     slider(const slider&) = delete;
     slider& operator=(const slider&) = delete;
 
@@ -68,19 +69,39 @@ public:
     void set_slider(int out);
     void copy_slider(int from, int to);
 
-    // Drawing and matrix cells; their bodies arrive with the strip view and
-    // the matrix window (see PendingHooks.cpp).
-    void UpdateMatrix(char b);
+    // Place and view (StripView.cpp)
+    void set_offset(short x, short y, bool shown, int rowPosition, int matrixIndex, bool disabled);
+    bool in_rect(short dx, short dy, short w, short h, short px, short py);
+    bool greyed_out();
+    void bit_blit(short dx, short dy, short w, short h, int picture, short sx, short sy);
+    void DrawText(const char* text, int x, int y, int w, int h, unsigned colour, bool truncate);
     void paint();
     void draw_bus();
     void draw_volume(bool volume);
     void draw_text();
-    void copy_menu();
-    void paste_menu(bool enable);
     void draw_fader_knob(short from, short to);
     void draw_pan_knob(short from, short to);
     void draw_mute_button();
     void draw_solo_button();
+    // Names; out holds at least 80 characters.
+    void get_bus_text2(char* out);
+    void get_bus_text(unsigned char bus, char* out);
+    void copy_menu();
+    void paste_menu(bool enable);
+
+    // Level meter (LevelMeter.cpp)
+    void level_meter(int peak, long long rms);
+    int LogToHeight(double dB);
+    void draw_peak(double dB, bool over);
+
+    // Mouse (StripMouse.cpp)
+    void button_down(short px, short py);
+    void rbutton_down(short px, short py);
+    void mouse_move(short px, short py);
+    void mouse_wheel(short delta, short px, short py);
+
+    // Matrix window cells of bus b (see PendingHooks.cpp until it arrives).
+    void UpdateMatrix(char b);
 
     int16_t x = 0;
     int32_t peakMarkerHeight = 0;
@@ -128,4 +149,6 @@ public:
 
 private:
     slider& partner();
+    // A press or drag of this strip also moves its stereo partner.
+    bool linked_press();
 };

@@ -3,6 +3,7 @@
 #include "mixer/core/MixerWindow.h"
 
 #include "kdriver/testing/ScopedDriver.h"
+#include "tests/shell/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,9 +26,10 @@ json fifoWord(uint32_t word) { return json{{"card", 0}, {"kind", "fifo"}, {"word
 class CardMixer {
 public:
     explicit CardMixer(int type)
-        : driver(R"([{"type":)" + std::to_string(type) + R"(,"name":"Desk"}])"),
-          mixer(std::make_unique<MixerWindow>(0))
+        : driver(R"([{"type":)" + std::to_string(type) + R"(,"name":"Desk"}])")
     {
+        openShellResources();
+        mixer = std::make_unique<MixerWindow>(0);
         SetMonitorDefaults(mixer->monitor);
         writes();
     }

@@ -4,6 +4,7 @@
 #include "mixer/core/KeyState.h"
 #include "mixer/core/MixerWindow.h"
 #include "tests/gain/RecordingHardware.h"
+#include "tests/shell/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,15 @@ protected:
 
     void SetUp() override
     {
+        openShellResources();
         heldKeys = 0;
         SetKeyStateReader(readKeys);
         setRecordingCard(0);
         mixer = std::make_unique<MixerWindow>(0);
         SetMonitorDefaults(mixer->monitor);
+        // Each test shows the strips it needs.
+        for (slider& s : mixer->sliders)
+            s.shown = 0;
         recordedCalls().clear();
     }
     void TearDown() override { SetKeyStateReader(nullptr); }

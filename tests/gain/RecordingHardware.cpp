@@ -39,3 +39,15 @@ int CHardware::WriteVolume2k(int index, int value, int mode)
 }
 
 void CHardware::RecordOutput(int channel, int on) { recordedCalls().push_back({HardwareCall::Record, channel, on, 0}); }
+
+// No link: the lock watch never re-sends.
+int CHardware::BoxLocked() { return 0; }
+
+// The block stays as it is, as after a read of a card that failed.
+void CHardware::ReadLevelMeter(bool, bool, bool, PEAK_RMS_LEVEL*) {}
+
+void CHardware::UpdateDS()
+{
+    if (!failed)
+        speedMode = reportedSpeedMode;
+}

@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools libqt6uitools6
   libjack-jackd2-dev jackd2 libasound2-dev nlohmann-json3-dev
-  fontconfig fonts-liberation2 xvfb xauth
+  fontconfig fonts-liberation2 xvfb xauth xdotool
 )
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${packages[@]}"

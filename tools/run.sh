@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts TVAX Settings on a simulated
-# card (the first program to ask starts tidewell-driverd with its default card).
+# Installs what is missing, builds, and starts TVAX Mixer on a simulated card
+# (the first program to ask starts tidewell-driverd with its default card).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The program this starts, and the targets it needs (itself and the driver it
 # autostarts): only these are built.
-program=tvax-settings
+program=tvax-mixer
 targets=("$program" tidewell-driverd)
 tools/install-deps.sh
 build=${TW_BUILD_DIR:-build}

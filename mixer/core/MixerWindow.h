@@ -101,6 +101,8 @@ public:
     void move_fader(int strip, double position);
     void vpot_led(int strip, int pan);
     void led(int strip, int base, int state);
+    // The application came to the front (true) or left it.
+    void Activate(bool active);
 
     int32_t showInputs = 1;
     int32_t showPlaybacks = 1;

@@ -7,7 +7,6 @@
 
 // Matrix window
 void slider::UpdateMatrix(char) {}
-void MixerMatrix::ShowMatrix() {}
 
 // Panel
 int button::button_down(short, short, bool) { return 0; }
@@ -31,6 +30,7 @@ void MixerWindow::SaveDefault() {}
 
 // Control-surface mapping
 void MixerWindow::midiCallback(unsigned int) {}
+void MixerWindow::Activate(bool) {}
 void MixerWindow::SetMarker() {}
 void MixerWindow::draw_volume(int) {}
 void MixerWindow::move_fader(int, double) {}

@@ -1,6 +1,8 @@
 #include "mixer/shell/CWindow.h"
 
 #include "mixer/core/KeyState.h"
+#include "mixer/core/MixerMatrix.h"
+#include "mixer/core/MixerWindow.h"
 #include "mixer/shell/Preferences.h"
 #include "mixer/shell/main.h"
 
@@ -337,6 +339,26 @@ void CWindow::SetTimer(bool on)
     if (timer)
         RemoveEventLoopTimer(timer);
     timer = nullptr;
+}
+
+void LiveScrollProc(ControlRef control, short part)
+{
+    for (MixerWindow* mixer : gMixerWindow) {
+        if (!mixer)
+            continue;
+        for (CWindow* window : {static_cast<CWindow*>(mixer), static_cast<CWindow*>(mixer->matrix.get())}) {
+            if (!window)
+                continue;
+            if (control == window->hScroll) {
+                window->hLiveScroll(part);
+                return;
+            }
+            if (control == window->vScroll) {
+                window->vLiveScroll(part);
+                return;
+            }
+        }
+    }
 }
 
 OSStatus EventHandler(EventHandlerCallRef, EventRef event, void* userData)

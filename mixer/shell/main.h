@@ -33,8 +33,18 @@ extern notifier* resetHandler;
 extern MidiHub* midiHub;
 extern EventQueueRef eventQueue;
 
-// 1 while any window of any card is shown.
+// Start-up, event loop and shut-down; always 0.
+int MixerApplicationMain();
+
+OSStatus AppEventHandler(EventHandlerCallRef, EventRef event, void*);
+// Makes newCard the active card; without Control held, oldCard's mixer
+// window is hidden.
+void SetCard(int oldCard, int newCard);
+// 1 while the mixer window or the matrix window of any card is shown.
 int any_window_visible();
+// Whether one of the modifier keys of mask is held, from the platform's key
+// map; the shell answers GetKey with it.
+int KeyMapState(int mask);
 
 // Start-up step: renders pictures 101 to 151 into their offscreen pixmaps;
 // false, at the first picture that is missing.

@@ -1,5 +1,6 @@
 // TVAX Settings run in-process against a simulated driver: what reaches the
 // cards at launch, on a user's change and at quit, and how it ends.
+#include "UserFolders.h"
 #include "settings/ControlAccess.h"
 #include "settings/SettingsApplication.h"
 #include "settings/SettingsState.h"
@@ -28,13 +29,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -61,21 +61,15 @@ class SettingsLaunch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("tvax-settings-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder / "config");
-        fs::create_directories(folder / "runtime");
-        fs::permissions(folder / "runtime", fs::perms::owner_all);
-        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+        folders = std::make_unique<UserFolders>("tvax-settings");
+        folder = folders->root;
         tw::setMainBundle({"tvax-settings", TW_SETTINGS_RESOURCES, "TVAX Settings", false});
         tw::setHostClock(&clock);
     }
     void TearDown() override
     {
         tw::setHostClock(nullptr);
-        fs::remove_all(folder);
+        folders.reset();
     }
 
     // Runs the program; scenario runs inside its event loop and should end
@@ -98,6 +92,7 @@ protected:
     static void quit() { QuitApplicationEventLoop(); }
 
     tw::ManualClock clock;
+    std::unique_ptr<UserFolders> folders;
     fs::path folder;
 };
 

@@ -1,13 +1,6 @@
 // The tvax-settings program itself against a tidewell-driverd of its own:
 // it writes the cards' words at launch and stores them when SIGTERM ends it.
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTest>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <unistd.h>
+#include "ProgramTest.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,71 +9,16 @@
 namespace {
 
 using nlohmann::json;
-namespace fs = std::filesystem;
 
-class Program : public ::testing::Test {
+class Program : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("tvax-settings-program-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        for (const char* sub : {"config", "runtime"})
-            fs::create_directories(folder / sub);
-        fs::permissions(folder / "runtime", fs::perms::owner_all);
-        socket = (folder / "driver.sock").string();
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TIDEWELL_DRIVER", QString::fromStdString(socket));
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((folder / "runtime").string()));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-    }
-    void TearDown() override
-    {
-        for (QProcess* p : {&settings, &driver})
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished();
-            }
-        fs::remove_all(folder);
-    }
-
-    // tidewell-ctl's JSON answer; null while the driver does not answer.
-    json ctl(const QStringList& args)
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(TW_CTL, QStringList{"--socket", QString::fromStdString(socket)} + args);
-        tool.waitForFinished();
-        if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-            return nullptr;
-        return json::parse(tool.readAllStandardOutput().toStdString(), nullptr, false);
-    }
-
-    // Waits, at most ten seconds, for what the other processes do.
-    template <typename Condition>
-    bool eventually(Condition condition)
-    {
-        for (int i = 0; i < 500; ++i) {
-            if (condition())
-                return true;
-            QTest::qWait(20);
-        }
-        return false;
-    }
-
-    fs::path folder;
-    std::string socket;
-    QProcessEnvironment environment;
-    QProcess driver, settings;
+    Program() : ProgramTest("tvax-settings-program") {}
+    QProcess& settings = program;
 };
 
 TEST_F(Program, LaunchWritesTheWordsAndSigtermStoresThem)
 {
-    const fs::path cards = folder / "cards.json";
-    std::ofstream(cards) << R"([{"type":1,"name":"Stage"},{"type":3,"name":"Live"}])";
-    driver.setProcessEnvironment(environment);
-    driver.start(TW_DRIVERD, {"--socket", QString::fromStdString(socket), "--cards", QString::fromStdString(cards)});
-    ASSERT_TRUE(eventually([&] { return ctl({"cards"}).is_array(); }));
+    startDriver(R"([{"type":1,"name":"Stage"},{"type":3,"name":"Live"}])");
 
     settings.setProcessEnvironment(environment);
     settings.start(TW_SETTINGS_PROGRAM, {});
@@ -99,7 +37,7 @@ TEST_F(Program, LaunchWritesTheWordsAndSigtermStoresThem)
     EXPECT_EQ(settings.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(settings.exitCode(), 0);
 
-    std::ifstream stored(folder / "config" / "tvax-settings.json");
+    std::ifstream stored(folders->config() / "tvax-settings.json");
     const json preferences = json::parse(stored, nullptr, false);
     ASSERT_TRUE(preferences.is_object()) << preferences;
     EXPECT_EQ(preferences["Card1"], 0x01004000);
@@ -111,9 +49,7 @@ TEST_F(Program, LaunchWritesTheWordsAndSigtermStoresThem)
 // platform in the environment that does not exist.
 TEST_F(Program, QtOptionsOnTheCommandLineWork)
 {
-    driver.setProcessEnvironment(environment);
-    driver.start(TW_DRIVERD, {"--socket", QString::fromStdString(socket)});
-    ASSERT_TRUE(eventually([&] { return ctl({"cards"}).is_array(); }));
+    startDriver(R"([{"type":0}])");
 
     QProcessEnvironment badPlatform = environment;
     badPlatform.insert("QT_QPA_PLATFORM", "no-such-platform");

@@ -1,0 +1,4 @@
+// TVAX Mixer.
+#include "mixer/shell/main.h"
+
+int main() { return MixerApplicationMain(); }

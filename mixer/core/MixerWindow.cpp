@@ -21,7 +21,6 @@ constexpr int kFirstPresetButton = 6;
 constexpr int kLastPresetButton = 13;
 constexpr int kStoreButton = 14;
 constexpr int kLcdCells = 8;
-constexpr unsigned kLoopProbe = 0x5A7F9F;
 
 int preference(const char* key)
 {

@@ -1,17 +1,6 @@
-// The hub's CoreMIDI traffic, until the control-surface transport arrives:
-// it starts unconnected and sends and receives nothing.
+// The hand-off's last step, which reaches the mixer window's midiCallback
+// once the mixer window is a CWindow; until then a received word goes
+// nowhere.
 #include "mixer/remote/MidiHub.h"
-
-MidiHub::MidiHub(void (*callback_)(unsigned int)) : callback(callback_) {}
-
-void MidiHub::start() {}
-
-void MidiHub::stop() { restart = connected = 0; }
-
-void MidiHub::send_midi(unsigned int) {}
-
-void MidiHub::send_sysex(unsigned char*, unsigned int) {}
-
-void midi_callback(unsigned int) {}
 
 OSStatus MIDIEventHandler(EventHandlerCallRef, EventRef, void*) { return noErr; }

@@ -1,5 +1,6 @@
 #include "carboncore/CarbonCore.h"
 #include "mach/HostClock.h"
+#include "mach/mach_time.h"
 
 namespace {
 constexpr uint64_t kNanosPerTick = 1'000'000'000u / 60u;
@@ -14,3 +15,5 @@ void Delay(unsigned long numTicks, unsigned long* finalTicks)
     if (finalTicks)
         *finalTicks = TickCount();
 }
+
+AbsoluteTime UpTime() { return mach_absolute_time(); }

@@ -6,7 +6,9 @@
 // MIDI output ports of the other JACK clients and the destinations their MIDI
 // input ports, in JACK's order. An endpoint's model is its JACK client's name
 // and its name the port's short name. A client is never made without a
-// running JACK server.
+// running JACK server; when its server goes away it tells every endpoint
+// removed, and once asked for endpoints again it joins a server that runs by
+// then, with its ports.
 #include "coremidi/MIDIServices.h"
 
 typedef MIDIObjectRef MIDIClientRef;

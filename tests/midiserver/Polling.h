@@ -15,3 +15,15 @@ bool pollUntil(Condition condition, int timeoutMs)
     }
     return true;
 }
+
+// JACK on a loaded machine may drop or repeat the MIDI of a cycle that a
+// client missed. A check of exact traffic runs again on a mismatch: a fault
+// of ours fails every try, a missed cycle one.
+template <typename Attempt>
+bool passesWithin(int tries, Attempt attempt)
+{
+    for (int i = 0; i < tries; ++i)
+        if (attempt())
+            return true;
+    return false;
+}

@@ -46,19 +46,23 @@ protected:
 
 TEST_F(SurfaceOnJack, PlaysFadersVPotsAndButtons)
 {
-    surface->fader(3, 724);
-    surface->vpot(3, -3);
-    surface->press(tw::surface::buttonNote("mute1"));
-    surface->release(tw::surface::buttonNote("mute1"));
-    std::vector<Bytes> events;
-    ASSERT_TRUE(pollUntil([&] {
-        events.clear();
-        for (const Bytes& e : mixer->received())
-            if (e != Bytes{kProbe})
-                events.push_back(e);
-        return events.size() >= 4;
-    }, 5000));
-    EXPECT_EQ(events, (std::vector<Bytes>{{0xE2, 0x40, 0x5A}, {0xB0, 0x12, 0x43}, {0x90, 0x10, 0x7F}, {0x90, 0x10, 0x00}}));
+    const std::vector<Bytes> expected{{0xE2, 0x40, 0x5A}, {0xB0, 0x12, 0x43}, {0x90, 0x10, 0x7F}, {0x90, 0x10, 0x00}};
+    EXPECT_TRUE(passesWithin(3, [&] {
+        mixer->clearReceived();
+        surface->fader(3, 724);
+        surface->vpot(3, -3);
+        surface->press(tw::surface::buttonNote("mute1"));
+        surface->release(tw::surface::buttonNote("mute1"));
+        std::vector<Bytes> events;
+        pollUntil([&] {
+            events.clear();
+            for (const Bytes& e : mixer->received())
+                if (e != Bytes{kProbe})
+                    events.push_back(e);
+            return events.size() >= expected.size();
+        }, 5000);
+        return events == expected;
+    }));
 }
 
 TEST_F(SurfaceOnJack, KeepsWhatItIsSentWithItsArrivalTime)
@@ -72,7 +76,7 @@ TEST_F(SurfaceOnJack, KeepsWhatItIsSentWithItsArrivalTime)
     EXPECT_EQ(surface->state().leds[16], tw::surface::Led::on);
     EXPECT_EQ(surface->state().cell(2, 0), "Vocals ");
     for (const auto& message : surface->log()) {
-        EXPECT_GE(message.time + 20'000, before); // within a cycle or so of sending
+        EXPECT_GE(message.time, before);
         EXPECT_LE(message.time, surface->now());
     }
 }

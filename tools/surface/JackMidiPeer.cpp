@@ -16,6 +16,7 @@ bool JackMidiPeer::open(const std::string& name)
     in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback(client_, process, this);
+    jack_on_shutdown(client_, [](void* self) { static_cast<JackMidiPeer*>(self)->serverGone_.store(true); }, this);
     if (!in_ || !out_ || jack_activate(client_) != 0) {
         jack_client_close(client_);
         client_ = nullptr;
@@ -25,10 +26,12 @@ bool JackMidiPeer::open(const std::string& name)
 
 JackMidiPeer::~JackMidiPeer()
 {
-    if (client_) {
+    if (!client_)
+        return;
+    // libjack cannot deactivate a client whose server is gone.
+    if (!serverGone_.load())
         jack_deactivate(client_);
-        jack_client_close(client_);
-    }
+    jack_client_close(client_);
 }
 
 std::string JackMidiPeer::inName() const { return client_ ? jack_port_name(in_) : ""; }
@@ -36,7 +39,7 @@ std::string JackMidiPeer::outName() const { return client_ ? jack_port_name(out_
 
 bool JackMidiPeer::connect(const std::string& from, const std::string& to)
 {
-    return client_ && jack_connect(client_, from.c_str(), to.c_str()) == 0;
+    return client_ && !serverGone_.load() && jack_connect(client_, from.c_str(), to.c_str()) == 0;
 }
 
 bool JackMidiPeer::portExists(const std::string& name) const
@@ -88,7 +91,8 @@ int JackMidiPeer::process(jack_nframes_t frames, void* self)
 {
     auto* peer = static_cast<JackMidiPeer*>(self);
     void* in = jack_port_get_buffer(peer->in_, frames);
-    const jack_nframes_t cycleStart = jack_last_frame_time(peer->client_);
+    // When the cycle ran: the frame clock lags behind a loaded machine.
+    const jack_time_t time = jack_get_time();
     const uint32_t count = jack_midi_get_event_count(in);
     // Each event is kept behind the time it arrived.
     uint8_t stamped[sizeof(jack_time_t) + 4096];
@@ -96,13 +100,12 @@ int JackMidiPeer::process(jack_nframes_t frames, void* self)
         jack_midi_event_t event{};
         if (jack_midi_event_get(&event, in, i) != 0 || event.size > sizeof stamped - sizeof(jack_time_t))
             continue;
-        const jack_time_t time = jack_frames_to_time(peer->client_, cycleStart + event.time);
         std::memcpy(stamped, &time, sizeof time);
         std::memcpy(stamped + sizeof time, event.buffer, event.size);
         peer->incoming_.write(stamped, sizeof time + event.size);
     }
     if (count > 0) {
-        peer->lastArrival_.store(jack_get_time());
+        peer->lastArrival_.store(time);
         peer->arrivals_.fetch_add(count);
     }
     void* out = jack_port_get_buffer(peer->out_, frames);

@@ -1,7 +1,7 @@
 #pragma once
 // A JACK client with one MIDI input port "in" and one MIDI output port
-// "out": it keeps every event that arrives, with the JACK time of its
-// arrival, and plays what it is given. The real-time callback only moves
+// "out": it keeps every event that arrives, with the JACK time of the cycle
+// that took it, and plays what it is given. The real-time callback only moves
 // bytes through rings.
 #include "coremidi/jack/MidiEventRing.h"
 
@@ -59,4 +59,5 @@ private:
     std::vector<jack_time_t> times_;
     std::atomic<uint64_t> arrivals_{0};
     std::atomic<jack_time_t> lastArrival_{0};
+    std::atomic<bool> serverGone_{false};
 };

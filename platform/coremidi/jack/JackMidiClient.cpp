@@ -4,6 +4,7 @@
 
 #include <jack/midiport.h>
 
+#include <chrono>
 #include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr size_t kRingBytes = 64 * 1024;
 constexpr size_t kReadListBytes = 1024;
+// How often a client whose server went away looks for one again.
+constexpr auto kRevivalPause = std::chrono::milliseconds(500);
 
 int newEventFd() { return eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
 
@@ -48,27 +51,76 @@ MIDIPacket* appendPacket(MIDIPacketList* list, size_t listSize, MIDIPacket* last
 std::unique_ptr<JackMidiClient> JackMidiClient::open(const std::string& name)
 {
     std::unique_ptr<JackMidiClient> self(new JackMidiClient);
-    self->client_ = openJackClient(name);
-    if (!self->client_)
-        return nullptr;
-    self->name_ = jack_get_client_name(self->client_);
+    self->requestedName_ = name;
     self->changeFd_ = newEventFd();
     self->receiveFd_ = newEventFd();
     self->stopFd_ = newEventFd();
     for (Slot& slot : self->slots_)
         slot.ring = std::make_unique<MidiEventRing>(kRingBytes);
-    addOwnJackClient(self->name_);
-    JackMidiClient* raw = self.get();
-    jack_set_process_callback(raw->client_, processCallback, raw);
-    jack_on_shutdown(raw->client_, shutdownCallback, raw);
-    jack_set_port_registration_callback(raw->client_, portRegistrationCallback, raw);
-    jack_set_port_rename_callback(raw->client_, portRenameCallback, raw);
-    if (raw->changeFd_ < 0 || raw->receiveFd_ < 0 || raw->stopFd_ < 0 || jack_activate(raw->client_) != 0)
+    if (self->changeFd_ < 0 || self->receiveFd_ < 0 || self->stopFd_ < 0 || !self->join())
         return nullptr;
-    // The endpoints present now are no news.
-    raw->takeChanges();
+    JackMidiClient* raw = self.get();
     raw->receiver_ = std::thread([raw] { raw->receiveLoop(); });
     return self;
+}
+
+bool JackMidiClient::join()
+{
+    client_ = openJackClient(requestedName_);
+    if (!client_)
+        return false;
+    name_ = jack_get_client_name(client_);
+    addOwnJackClient(name_);
+    jack_set_process_callback(client_, processCallback, this);
+    jack_on_shutdown(client_, shutdownCallback, this);
+    jack_set_port_registration_callback(client_, portRegistrationCallback, this);
+    jack_set_port_rename_callback(client_, portRenameCallback, this);
+    // The ports the client had with a server before.
+    for (Slot& slot : slots_)
+        if (slot.used)
+            slot.port.store(jack_port_register(client_, slot.name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                               slot.input ? JackPortIsInput : JackPortIsOutput, 0));
+    if (jack_activate(client_) != 0) {
+        leave();
+        return false;
+    }
+    serverGone_.store(false);
+    goneReported_ = false;
+    announced_.clear();
+    // The endpoints present now are no news.
+    takeChanges();
+    return true;
+}
+
+void JackMidiClient::leave()
+{
+    if (!client_)
+        return;
+    for (Slot& slot : slots_)
+        slot.port.store(nullptr);
+    // libjack cannot deactivate a client whose server is gone.
+    if (!serverGone_.load())
+        jack_deactivate(client_);
+    jack_client_close(client_);
+    client_ = nullptr;
+    removeOwnJackClient(name_);
+    std::lock_guard<std::mutex> guard(receiveLock_);
+    for (Slot& slot : slots_) {
+        slot.sources.clear();
+        slot.destinations.clear();
+    }
+}
+
+bool JackMidiClient::revive()
+{
+    if (jack())
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastRevival_ < kRevivalPause)
+        return false;
+    lastRevival_ = now;
+    leave();
+    return join();
 }
 
 JackMidiClient::~JackMidiClient()
@@ -77,11 +129,7 @@ JackMidiClient::~JackMidiClient()
         wake(stopFd_);
         receiver_.join();
     }
-    if (client_) {
-        jack_deactivate(client_);
-        jack_client_close(client_);
-        removeOwnJackClient(name_);
-    }
+    leave();
     for (int fd : {changeFd_, receiveFd_, stopFd_})
         if (fd >= 0)
             close(fd);
@@ -94,7 +142,7 @@ int JackMidiClient::addPort(const std::string& name, bool input)
         return -1;
     for (int i = 0; i < kMaxPorts; ++i) {
         Slot& slot = slots_[size_t(i)];
-        if (slot.port.load())
+        if (slot.used)
             continue;
         jack_port_t* port =
             jack_port_register(client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, input ? JackPortIsInput : JackPortIsOutput, 0);
@@ -102,6 +150,8 @@ int JackMidiClient::addPort(const std::string& name, bool input)
             return -1;
         {
             std::lock_guard<std::mutex> guard(receiveLock_);
+            slot.used = true;
+            slot.name = name;
             slot.input = input;
             slot.parser = MidiStreamParser();
             slot.sources.clear();
@@ -131,18 +181,19 @@ void JackMidiClient::removePort(int index)
     if (index < 0 || index >= kMaxPorts)
         return;
     Slot& slot = slots_[size_t(index)];
-    jack_port_t* port = slot.port.exchange(nullptr);
-    if (!port)
+    if (!slot.used)
         return;
+    jack_port_t* port = slot.port.exchange(nullptr);
     waitForCycleEnd();
     {
         std::lock_guard<std::mutex> guard(receiveLock_);
+        slot.used = false;
         slot.readProc = nullptr;
         slot.refCon = nullptr;
         while (slot.ring->peekLength())
             slot.ring->skip();
     }
-    if (jack_client_t* client = jack())
+    if (jack_client_t* client = jack(); client && port)
         jack_port_unregister(client, port);
 }
 

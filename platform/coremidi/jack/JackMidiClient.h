@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,7 +34,11 @@ public:
     JackMidiClient(const JackMidiClient&) = delete;
     JackMidiClient& operator=(const JackMidiClient&) = delete;
 
+    // Null while the client has no server.
     jack_client_t* jack() const { return serverGone_.load() ? nullptr : client_; }
+    // A client whose server went away joins a server that runs again, with
+    // its ports; tried at most twice a second. True when it has a server.
+    bool revive();
     int changeFd() const { return changeFd_; }
 
     // The port's slot, -1 when none could be made.
@@ -53,6 +58,8 @@ public:
 private:
     struct Slot {
         std::atomic<jack_port_t*> port{nullptr};
+        bool used = false;
+        std::string name;
         bool input = false;
         MIDIReadProc readProc = nullptr;
         void* refCon = nullptr;
@@ -63,6 +70,10 @@ private:
     };
 
     JackMidiClient() = default;
+    // Opens the JACK client, its callbacks and the ports of the used slots.
+    bool join();
+    // Closes the JACK client; the slots stay.
+    void leave();
     int addPort(const std::string& name, bool input);
     // The slot's port when the server is there and the port is of that kind.
     jack_port_t* portOf(int slot, bool input);
@@ -77,7 +88,9 @@ private:
     void waitForCycleEnd() const;
 
     jack_client_t* client_ = nullptr;
-    std::string name_;
+    std::string requestedName_;
+    std::string name_; // as JACK gave it
+    std::chrono::steady_clock::time_point lastRevival_{};
     std::array<Slot, kMaxPorts> slots_;
     std::atomic<bool> inProcess_{false};
     std::atomic<bool> serverGone_{false};

@@ -40,13 +40,16 @@ Registry& registry()
     return *instance;
 }
 
-// Sources and destinations are read through the first client that still
-// has its server.
+// Sources and destinations are read through the first client that has a
+// server, or finds one again.
 jack_client_t* anyJackClient(Registry& r)
 {
     for (auto& [ref, client] : r.clients)
         if (jack_client_t* jack = client.jack->jack())
             return jack;
+    for (auto& [ref, client] : r.clients)
+        if (client.jack->revive())
+            return client.jack->jack();
     return nullptr;
 }
 

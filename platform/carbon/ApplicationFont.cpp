@@ -4,9 +4,10 @@
 #include <QFont>
 
 // fontconfig keeps caches that it frees only at a clean-up which Qt does not
-// call; a sanitizer build would report them as leaks of every program and test
-// with windows. Read by the leak checker of such builds only.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// call, and libdbus, which Qt's X11 platform opens, keeps a buffer for the
+// process's life; a sanitizer build would report them as leaks of every
+// program and test with windows. Read by the leak checker of such builds only.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
 namespace tw {
 

@@ -9,12 +9,14 @@
 
 #include "UserFolders.h"
 #include "carbon/Carbon.h"
+#include "carbon/ControlRef.h"
 #include "carbon/KeyCodes.h"
 #include "corefoundation/MainBundle.h"
 #include "kdriver/testing/ScopedDriver.h"
 #include "mach/HostClock.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -315,4 +317,34 @@ TEST_F(MixerLaunch, SigtermQuitsAsTheQuitCommandDoes)
     EXPECT_EQ(launch([] { std::raise(SIGTERM); }), 0);
     EXPECT_TRUE(ran);
     EXPECT_EQ(gMixerWindow[0], nullptr) << "shut down";
+}
+
+TEST_F(MixerLaunch, EachScrollBarScrollsItsOwnWindow)
+{
+    tw::testing::ScopedDriver driver("[" + card(0, "A") + "," + card(2, "B") + "]");
+    EXPECT_EQ(launch([&] {
+                  MixerWindow* second = gMixerWindow[1];
+                  MixerMatrix* matrix = gMixerWindow[0]->matrix.get();
+                  second->DrawWindow();
+                  matrix->ShowMatrix();
+                  for (CWindow* window : {static_cast<CWindow*>(second), static_cast<CWindow*>(matrix)}) {
+                      window->clientWidth = 200;
+                      window->clientHeight = 100;
+                      window->UpdateWindow();
+                  }
+                  auto step = [](ControlRef bar) {
+                      qobject_cast<QScrollBar*>(tw::widgetOf(bar))->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+                  };
+                  step(second->hScroll);
+                  EXPECT_EQ(second->hPos, 32);
+                  EXPECT_EQ(gMixerWindow[0]->hPos, 0);
+                  EXPECT_EQ(matrix->hPos, 0);
+                  step(second->vScroll);
+                  EXPECT_EQ(second->vPos, 12);
+                  step(matrix->vScroll);
+                  EXPECT_EQ(matrix->vPos, 12);
+                  EXPECT_EQ(second->vPos, 12);
+                  quit();
+              }),
+              0);
 }

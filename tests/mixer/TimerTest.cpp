@@ -4,6 +4,7 @@
 #include "MixerFixture.h"
 
 #include "deviceif/notifier.h"
+#include "mixer/remote/MidiHub.h"
 
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -198,4 +199,35 @@ TEST_F(Tick, ADriverThatWentAwayEndsTheTickAtOnce)
     EXPECT_EQ(mixer->ticks, 8);
     EXPECT_TRUE(blockIsZero(mixer->levels));
     EXPECT_EQ(mixer->buttons[14].state, 0) << "no blink after the quit";
+}
+
+TEST_F(Tick, TheSurfaceLcdIsFlushedEveryEighthTickEvenWhileHidden)
+{
+    card(0);
+    MidiHub hub(nullptr);
+    midiHub = &hub;
+    hub.connected = 1;
+    LCDSupport = 1;
+    const uint32_t queued[kLcdQueueCells] = {3, 15, 16, 0, 6, 1, 9, 2};
+    std::memcpy(hub.lcdQueueLength, queued, sizeof queued);
+    firstTick();
+    tick(6); // 7
+    EXPECT_EQ(std::memcmp(hub.lcdQueueLength, queued, sizeof queued), 0);
+    tick(); // 8
+    const uint32_t flushed[kLcdQueueCells] = {0, 0, 16, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(hub.lcdQueueLength, flushed, sizeof flushed), 0) << "a cell of 16 bytes is no message";
+
+    hub.lcdQueueLength[0] = 4;
+    LCDSupport = 0;
+    tick(8);
+    EXPECT_EQ(hub.lcdQueueLength[0], 4u) << "without LCD support";
+    LCDSupport = 1;
+    hub.connected = 0;
+    tick(8);
+    EXPECT_EQ(hub.lcdQueueLength[0], 4u) << "without a connected surface";
+    hub.connected = 1;
+    tick(8);
+    EXPECT_EQ(hub.lcdQueueLength[0], 0u);
+    midiHub = nullptr;
+    LCDSupport = 0;
 }

@@ -74,9 +74,19 @@ public:
     // where a row position begins a group.
     const int32_t* GetRaster();
 
-    // Mix files (see PendingHooks.cpp until they arrive).
+    // Mix files. n is 0 for a file chosen in a dialog, 1..8 for a preset and
+    // 9 for the default file. OpenFile yields 0 only for a cancelled dialog.
     int OpenFile(int n, bool defaults);
+    int _OpenFile(int n);
+    void SaveFile(int n);
+    void _SaveFile();
+    // The default file, "Ignore Position" and "Link Faders".
     void SaveDefault();
+    // Window titles naming the loaded file or preset.
+    void SetWindowTitle();
+    // Preset bundles through the file dialogs.
+    void SavePresets();
+    void OpenPresets();
 
     // Stores gain at cross-point i and writes what the monitoring rules make
     // of it; muteState 1 writes 0.
@@ -97,6 +107,9 @@ public:
     // Control-surface feedback; the bodies arrive with the surface mapping
     // (see PendingHooks.cpp).
     void SetMarker();
+    // The highest bank offset, and the whole bank sent to the surface.
+    int MaxIndex();
+    void init_controller();
     void draw_volume(int strip);
     void move_fader(int strip, double position);
     void vpot_led(int strip, int pan);

@@ -1,9 +1,11 @@
 // Calls into parts of the mixer that are not written yet: the panel's
 // presses and drawing, the matrix window, the strip's other gestures, the
-// commands, the mix file and the control-surface feedback. Each body stays
+// commands and the control-surface feedback. Each body stays
 // empty until its part arrives and moves it to its own file.
 #include "mixer/core/MixerMatrix.h"
 #include "mixer/core/MixerWindow.h"
+
+#include <cstdint>
 
 // Matrix window
 void slider::UpdateMatrix(char) {}
@@ -24,14 +26,13 @@ void MixerWindow::MenuBar(int) {}
 void MixerWindow::KeyDown(char) {}
 void MixerWindow::DialogCallback() {}
 
-// Mix files
-int MixerWindow::OpenFile(int, bool) { return 1; }
-void MixerWindow::SaveDefault() {}
-
 // Control-surface mapping
 void MixerWindow::midiCallback(unsigned int) {}
 void MixerWindow::Activate(bool) {}
 void MixerWindow::SetMarker() {}
+// No bank bound until the surface's strip counts arrive.
+int MixerWindow::MaxIndex() { return INT32_MAX; }
+void MixerWindow::init_controller() {}
 void MixerWindow::draw_volume(int) {}
 void MixerWindow::move_fader(int, double) {}
 void MixerWindow::vpot_led(int, int) {}

@@ -147,8 +147,16 @@ public:
     char valueText[32] = {};
     int32_t soloState = 0;
 
+    // Mix file: the strip's 64-byte block, or the factory routing while the
+    // window loads no file.
+    void open();
+    void save();
+
 private:
     slider& partner();
+    // The factory routing of this strip and the window's submix bus; gives
+    // the strip's own bus.
+    int factory_routing();
     // A press or drag of this strip also moves its stereo partner.
     bool linked_press();
 };

@@ -3,6 +3,7 @@
 #include "mixer/core/MixerWindow.h"
 
 #include "kdriver/testing/ScopedDriver.h"
+#include "tests/gain/BareMix.h"
 #include "tests/shell/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ public:
     {
         openShellResources();
         mixer = std::make_unique<MixerWindow>(0);
-        SetMonitorDefaults(mixer->monitor);
+        startBareMix(*mixer);
         writes();
     }
     json writes() { return driver.ctl({"log", "--card", "0", "--clear"}); }

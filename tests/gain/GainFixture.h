@@ -3,6 +3,7 @@
 // listenback input, every fader down, the monitor buttons at their defaults.
 #include "mixer/core/KeyState.h"
 #include "mixer/core/MixerWindow.h"
+#include "tests/gain/BareMix.h"
 #include "tests/gain/RecordingHardware.h"
 #include "tests/shell/WindowTestSupport.h"
 
@@ -24,7 +25,7 @@ protected:
         SetKeyStateReader(readKeys);
         setRecordingCard(0);
         mixer = std::make_unique<MixerWindow>(0);
-        SetMonitorDefaults(mixer->monitor);
+        startBareMix(*mixer);
         // Each test shows the strips it needs.
         for (slider& s : mixer->sliders)
             s.shown = 0;

@@ -227,6 +227,7 @@ TEST_F(StripState, ControlSelectsWhereThereIsNoRecordOutput)
 
     setRecordingCard(2); // a 4810 has no record outputs
     MixerWindow card4810(0);
+    recordedCalls().clear(); // what loading its mix stored
     card4810.sliders[60].set_select();
     EXPECT_TRUE(card4810.sliders[60].flags & kSelectedFlag);
     EXPECT_TRUE(recordedCalls().empty());

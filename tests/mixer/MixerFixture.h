@@ -7,6 +7,7 @@
 #include "mixer/core/KeyState.h"
 #include "mixer/core/MixerMatrix.h"
 #include "mixer/core/MixerWindow.h"
+#include "tests/gain/BareMix.h"
 #include "tests/shell/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ protected:
     void makeWindow()
     {
         mixer = std::make_unique<MixerWindow>(0);
+        startBareMix(*mixer);
         gMixerWindow[0] = mixer.get();
         NumDevs = 1;
     }

@@ -152,23 +152,23 @@ TEST_F(Tick, EveryStableLinkResendsTheWholeMatrixOnce)
     fifoWrites();
     strip(52 + 3).flags = kRecordFlag;
     firstTick();  // 1
-    tick(94);     // 95: polls at 32 and 64 (and one at opening)
+    tick(62);     // 63: polls at opening, at loading the default mix and at 32
     EXPECT_EQ(fifoWrites(), std::make_pair(0, 0));
-    tick();       // 96: the fourth poll that sees the link
+    tick();       // 64: the fourth poll that sees the link
     EXPECT_EQ(mixer->lockSent, 1);
     EXPECT_EQ(fifoWrites(), std::make_pair(1456, 26)) << "every gain forced out, and the record outputs";
     tick(64);
     EXPECT_EQ(fifoWrites(), std::make_pair(0, 0)) << "once per stable link";
 
     driver->ctl({"set", "0", "link=down"});
-    tick(32); // 192
+    tick(32); // 160
     EXPECT_EQ(mixer->lockSent, 0);
     driver->ctl({"set", "0", "link=up"});
-    tick(32 * 3); // 288: polls 224, 256, 288 see it again
+    tick(32 * 3); // 256: polls 192, 224, 256 see it again
     EXPECT_EQ(fifoWrites(), std::make_pair(0, 0));
-    tick(32); // 320
+    tick(32); // 288
     EXPECT_EQ(fifoWrites(), std::make_pair(1456, 26));
-    EXPECT_EQ(mixer->ticks, 320);
+    EXPECT_EQ(mixer->ticks, 288);
 }
 
 TEST_F(Tick, TheLockWatchRunsWhileHidden)

@@ -1,12 +1,7 @@
 #include "mixer/shell/CFile.h"
 
 #include "ConfigFolder.h"
-
-#include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
+#include "FileDialogAnswer.h"
 
 #include <cstring>
 
@@ -16,29 +11,7 @@ class FileObject : public ConfigFolder {
 protected:
     std::string inFolder(const char* name) const { return config + "/Tidewell DSP/" + name; }
 
-    // The user's answer to the next file dialog: a file name in folder, or
-    // cancel when name is empty. The filters it offered land in filters.
-    void answerDialog(const std::string& name)
-    {
-        QTimer::singleShot(0, [this, name] {
-            auto dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            filters = dialog->nameFilters();
-            if (name.empty()) {
-                dialog->reject();
-                return;
-            }
-            QString folder = QString::fromStdString(root);
-            dialog->setDirectory(folder);
-            dialog->selectFile(folder + "/" + QString::fromStdString(name));
-            // Saving over a file asks first; the user says yes.
-            QTimer::singleShot(0, [] {
-                if (auto box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                    box->button(QMessageBox::Yes)->click();
-            });
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-    }
+    void answerDialog(const std::string& name) { answerFileDialog(root, name, &filters); }
 
     CFile file;
     QStringList filters;

@@ -1,0 +1,25 @@
+#pragma once
+// Numbers of the mix and bundle files, which are big-endian whatever the
+// machine.
+#include <cstdint>
+
+inline uint32_t GetWord(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+inline uint16_t GetHalf(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+inline void PutWord(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+inline void PutHalf(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}

@@ -104,18 +104,26 @@ public:
     int InputToIndex(int n);
     int IndexToInput(int input);
 
-    // Control-surface feedback; the bodies arrive with the surface mapping
-    // (see PendingHooks.cpp).
+    // The control surface (mixer/remote/SurfaceMapping.cpp): a bank of 8
+    // strips lies on its 8 channels; what it sends moves them, and their
+    // faders, rings, LEDs and texts go back while this is the active card.
     void SetMarker();
-    // The highest bank offset, and the whole bank sent to the surface.
-    int MaxIndex();
     void init_controller();
+    void UpdateMidiMarker();
     void draw_volume(int strip);
     void move_fader(int strip, double position);
     void vpot_led(int strip, int pan);
     void led(int strip, int base, int state);
+    void button_led(int note, int state);
+    // The n-th bank strip (shown and enabled, in index order); 80 for none.
+    int GetIndex(int n);
+    // Bank strips among the inputs: the step of Track and Send.
+    int NumInputs();
+    // The highest bank offset for the card type, speed mode and 4830 status.
+    int MaxIndex();
     // The application came to the front (true) or left it.
     void Activate(bool active);
+    void init_display(int strip);
 
     int32_t showInputs = 1;
     int32_t showPlaybacks = 1;

@@ -1,6 +1,7 @@
 #include "mixer/remote/MidiHub.h"
 
 #include "carboncore/CarbonCore.h"
+#include "mixer/core/MixerWindow.h"
 #include "mixer/shell/Preferences.h"
 #include "mixer/shell/main.h"
 
@@ -228,4 +229,14 @@ void midi_callback(unsigned int word)
     if (SetEventParameter(event, kEventParamMidiMessage, typeUInt32, sizeof word, &word) == noErr)
         PostEventToQueue(eventQueue, event, kEventPriorityStandard);
     ReleaseEvent(event);
+}
+
+OSStatus MIDIEventHandler(EventHandlerCallRef, EventRef event, void*)
+{
+    UInt32 word = 0;
+    if (GetEventParameter(event, kEventParamMidiMessage, typeUInt32, nullptr, sizeof word, nullptr, &word) != noErr)
+        word = 0;
+    if (gCard >= 0 && gCard < kMaxMixerCards && gMixerWindow[gCard])
+        gMixerWindow[gCard]->midiCallback(word);
+    return noErr;
 }

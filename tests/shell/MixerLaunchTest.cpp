@@ -33,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint64_t kTick = 30'000'000;
+constexpr uintmax_t kMixFileSize = 17664;
 
 std::string card(int type, const std::string& name) { return R"({"type":)" + std::to_string(type) + R"(,"name":")" + name + "\"}"; }
 
@@ -80,6 +81,9 @@ protected:
     }
 
 
+    fs::path mixFile(int n) const { return folders->config() / "Tidewell DSP" / ("default" + std::to_string(n) + ".mix"); }
+    uintmax_t mixFileSize(int n) const { return fs::exists(mixFile(n)) ? fs::file_size(mixFile(n)) : 0; }
+
     static bool shown(CWindow* window) { return window && !window->hidden && IsWindowVisible(window->window); }
     static void quit() { QuitApplicationEventLoop(); }
 
@@ -101,7 +105,7 @@ TEST_F(MixerLaunch, WithoutACardItEndsAtOnce)
     EXPECT_EQ(bitmap[0], nullptr);
 }
 
-TEST_F(MixerLaunch, OneWindowPerCardAndOnlyTheActiveOneShownAtFirst)
+TEST_F(MixerLaunch, OneWindowPerCardTheActiveOneShownAndEveryMixSavedAtQuit)
 {
     tw::testing::ScopedDriver driver("[" + card(0, "Studio") + "," + card(3, "Live") + "," + card(4, "Desk") + "]");
     EXPECT_EQ(launch([&] {
@@ -119,6 +123,8 @@ TEST_F(MixerLaunch, OneWindowPerCardAndOnlyTheActiveOneShownAtFirst)
               }),
               0);
     EXPECT_TRUE(ran);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(mixFileSize(n), kMixFileSize) << n;
     EXPECT_EQ(ReadReg("Mixer (Studio)"), 1);
     EXPECT_EQ(ReadReg("Mixer (Live)"), 0) << "never shown, never stored";
     EXPECT_EQ(gMixerWindow[0], nullptr);
@@ -286,7 +292,7 @@ TEST_F(MixerLaunch, CommandsAndKeysGoToTheActiveCardsWindow)
               0);
 }
 
-TEST_F(MixerLaunch, TheDriversEndEndsItAtTheNextTick)
+TEST_F(MixerLaunch, TheDriversEndEndsItAtTheNextTickWithEveryMixSaved)
 {
     tw::testing::ScopedDriver driver("[" + card(0, "A") + "," + card(2, "B") + "]");
     // Ends the loop should the tick not end it.
@@ -309,6 +315,8 @@ TEST_F(MixerLaunch, TheDriversEndEndsItAtTheNextTick)
               0);
     EXPECT_FALSE(fellBack);
     EXPECT_EQ(gMixerWindow[0], nullptr) << "shut down";
+    EXPECT_EQ(mixFileSize(1), kMixFileSize);
+    EXPECT_EQ(mixFileSize(2), kMixFileSize);
 }
 
 TEST_F(MixerLaunch, SigtermQuitsAsTheQuitCommandDoes)
@@ -317,6 +325,7 @@ TEST_F(MixerLaunch, SigtermQuitsAsTheQuitCommandDoes)
     EXPECT_EQ(launch([] { std::raise(SIGTERM); }), 0);
     EXPECT_TRUE(ran);
     EXPECT_EQ(gMixerWindow[0], nullptr) << "shut down";
+    EXPECT_EQ(mixFileSize(1), kMixFileSize);
 }
 
 TEST_F(MixerLaunch, EachScrollBarScrollsItsOwnWindow)

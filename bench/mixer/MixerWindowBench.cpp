@@ -3,6 +3,8 @@
 #include "bench/mixer/MixerBenchSupport.h"
 #include "carbon/WindowRef.h"
 #include "kdriver/testing/ScopedDriver.h"
+#include "mixer/core/FaderLaw.h"
+#include "mixer/core/LevelMeter.h"
 #include "mixer/core/MixerWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -38,62 +40,73 @@ struct Desk {
     std::unique_ptr<MixerWindow> mixer;
 };
 
-std::string lumaportWithSignals(const char* level)
-{
-    std::string inputs;
-    for (int k = 0; k < 26; ++k)
-        inputs += std::string(k ? "," : "") + "\"in" + std::to_string(k) + "\":\"sine:" + level + "\",\"play" +
-                   std::to_string(k) + "\":\"noise:" + level + "\"";
-    return R"([{"type":0,"name":"Desk","signals":{)" + inputs + "}}]";
-}
+const char* const kLumaport = R"([{"type":0,"name":"Desk"}])";
 
-// Every output takes every input at 0 dB, so the outputs move too; the
-// signals go to one of two levels.
+// Output r takes channel r at 0 dB, so the outputs move too; the signals go
+// to one of two levels, neither of which reaches an over.
 void routeAll(Desk& desk)
 {
-    for (int s = 52; s < 80; ++s)
-        desk.mixer->sliders[s].pos[0] = 856;
-    for (int s = 0; s < 52; ++s) {
-        desk.mixer->sliders[s].pos[0] = 856;
-        desk.mixer->sliders[s].set_volume(0, false);
-    }
+    for (int row = 0; row < 28; ++row)
+        desk.mixer->WriteVolume(row * 52 + row, kUnityGain, 0);
 }
 void setLevels(Desk& desk, bool loud)
 {
     std::vector<std::string> set = {"set", "0"};
     for (int k = 0; k < 26; ++k) {
-        set.push_back("signal.in" + std::to_string(k) + (loud ? "=sine:-6" : "=sine:-30"));
-        set.push_back("signal.play" + std::to_string(k) + (loud ? "=noise:-6" : "=noise:-30"));
+        set.push_back("signal.in" + std::to_string(k) + (loud ? "=sine:-10" : "=sine:-30"));
+        set.push_back("signal.play" + std::to_string(k) + (loud ? "=noise:-20" : "=noise:-40"));
     }
     desk.driver.ctl(set);
 }
 
-// One tick of a Lumaport window (26 + 26 + 28 strips shown) whose signals
-// change between two levels at every tick, so every bar moves: the meter
-// read through the driver and the drawing. The simulated card works its
-// new levels out before the timed part (a card measures them itself).
+// One tick of a Lumaport window (26 + 26 + 28 strips shown, every one with
+// a signal): the meter read through the driver and the drawing. The meter
+// range switches between 60 and 40 dB at every tick, so every bar and
+// marker moves without the simulated card working out a new block.
 void BM_MeterTick(benchmark::State& state)
 {
-    Desk desk(lumaportWithSignals("-6"));
+    Desk desk(kLumaport);
     routeAll(desk);
-    PEAK_RMS_LEVEL scratch;
-    bool loud = false;
+    setLevels(desk, true);
     for (auto _ : state) {
-        state.PauseTiming();
-        loud = !loud;
-        setLevels(desk, loud);
-        desk.mixer->hardware.ReadLevelMeter(true, true, true, &scratch);
-        state.ResumeTiming();
+        desk.mixer->options ^= kMeterRange40;
         TimerAction(nullptr, desk.mixer.get());
     }
     state.counters["bar0"] = desk.mixer->sliders[0].barHeight;
 }
 BENCHMARK(BM_MeterTick)->Unit(benchmark::kMicrosecond);
 
-// The same with the simulated card's DSP model inside the timed part.
+// The mixer's own share of that tick: the 80 strips' meters fed from the
+// block the tick last read, drawn, with no driver call.
+void BM_MeterDrawing(benchmark::State& state)
+{
+    Desk desk(kLumaport);
+    routeAll(desk);
+    setLevels(desk, true);
+    MixerWindow& m = *desk.mixer;
+    m.hardware.ReadLevelMeter(true, true, true, &m.levels);
+    const auto rms = [](const uint32_t* words) {
+        return static_cast<long long>(uint64_t(meterWord(words[0])) << 32 | meterWord(words[1]));
+    };
+    GCONTEXT saved = m.GetContext();
+    for (auto _ : state) {
+        m.options ^= kMeterRange40;
+        for (int k = 0; k < 26; ++k) {
+            m.sliders[k].level_meter(int(meterWord(m.levels.inputPeak[k])), rms(&m.levels.inputRms[2 * k]));
+            m.sliders[26 + k].level_meter(int(meterWord(m.levels.playbackPeak[k])), rms(&m.levels.playbackRms[2 * k]));
+        }
+        for (int k = 0; k < 28; ++k)
+            m.sliders[52 + k].level_meter(int(meterWord(m.levels.outputPeak[k])), 0);
+    }
+    m.ReleaseContext(saved);
+}
+BENCHMARK(BM_MeterDrawing)->Unit(benchmark::kMicrosecond);
+
+// Signals that change at every tick: the simulated card's DSP model then
+// works out each block inside the timed part (a card measures them itself).
 void BM_MeterTickWithModel(benchmark::State& state)
 {
-    Desk desk(lumaportWithSignals("-6"));
+    Desk desk(kLumaport);
     routeAll(desk);
     bool loud = false;
     for (auto _ : state) {
@@ -110,7 +123,8 @@ BENCHMARK(BM_MeterTickWithModel)->Unit(benchmark::kMicrosecond);
 // steady meter draws.
 void BM_MeterTickSteadySignal(benchmark::State& state)
 {
-    Desk desk(lumaportWithSignals("-12"));
+    Desk desk(kLumaport);
+    setLevels(desk, true);
     for (auto _ : state)
         TimerAction(nullptr, desk.mixer.get());
 }

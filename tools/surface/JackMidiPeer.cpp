@@ -58,13 +58,15 @@ void JackMidiPeer::send(const std::vector<uint8_t>& event) { outgoing_.write(eve
 void JackMidiPeer::take()
 {
     std::vector<uint8_t> event;
-    while (size_t length = incoming_.peekLength()) {
-        event.resize(length);
+    MidiEventRing::Event head;
+    while (incoming_.peek(head)) {
+        event.resize(head.length);
         incoming_.read(event.data());
-        jack_time_t time = 0;
-        std::memcpy(&time, event.data(), sizeof time);
-        times_.push_back(time);
-        received_.emplace_back(event.begin() + sizeof time, event.end());
+        jack_time_t frameTime = 0;
+        std::memcpy(&frameTime, event.data(), sizeof frameTime);
+        times_.push_back(jack_time_t(head.time));
+        frameTimes_.push_back(frameTime);
+        received_.emplace_back(event.begin() + sizeof frameTime, event.end());
     }
 }
 
@@ -80,11 +82,18 @@ const std::vector<jack_time_t>& JackMidiPeer::arrivalTimes()
     return times_;
 }
 
+const std::vector<jack_time_t>& JackMidiPeer::frameTimes()
+{
+    take();
+    return frameTimes_;
+}
+
 void JackMidiPeer::clearReceived()
 {
     take();
     received_.clear();
     times_.clear();
+    frameTimes_.clear();
 }
 
 int JackMidiPeer::process(jack_nframes_t frames, void* self)
@@ -93,16 +102,17 @@ int JackMidiPeer::process(jack_nframes_t frames, void* self)
     void* in = jack_port_get_buffer(peer->in_, frames);
     // When the cycle ran: the frame clock lags behind a loaded machine.
     const jack_time_t time = jack_get_time();
+    const jack_nframes_t cycleStart = jack_last_frame_time(peer->client_);
     const uint32_t count = jack_midi_get_event_count(in);
-    // Each event is kept behind the time it arrived.
-    uint8_t stamped[sizeof(jack_time_t) + 4096];
+    // Each event is kept behind the time of its frame, with the time it arrived.
     for (uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event{};
-        if (jack_midi_event_get(&event, in, i) != 0 || event.size > sizeof stamped - sizeof(jack_time_t))
+        if (jack_midi_event_get(&event, in, i) != 0 || event.size > sizeof peer->stamped_ - sizeof(jack_time_t))
             continue;
-        std::memcpy(stamped, &time, sizeof time);
-        std::memcpy(stamped + sizeof time, event.buffer, event.size);
-        peer->incoming_.write(stamped, sizeof time + event.size);
+        const jack_time_t frameTime = jack_frames_to_time(peer->client_, cycleStart + event.time);
+        std::memcpy(peer->stamped_, &frameTime, sizeof frameTime);
+        std::memcpy(peer->stamped_ + sizeof frameTime, event.buffer, event.size);
+        peer->incoming_.write(peer->stamped_, sizeof frameTime + event.size, time);
     }
     if (count > 0) {
         peer->lastArrival_.store(time);

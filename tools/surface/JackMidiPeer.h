@@ -32,9 +32,10 @@ public:
     // Goes out as one event in the next cycle.
     void send(const std::vector<uint8_t>& event);
     // Every event received so far, in order, and when each came (JACK's
-    // clock, microseconds).
+    // clock, microseconds): when its cycle ran, and the time of its frame.
     const std::vector<std::vector<uint8_t>>& received();
     const std::vector<jack_time_t>& arrivalTimes();
+    const std::vector<jack_time_t>& frameTimes();
     // Forgets what was received so far.
     void clearReceived();
     // Events seen so far, and JACK's time (jack_get_time) when the last came;
@@ -57,6 +58,8 @@ private:
     MidiEventRing outgoing_{1 << 16};
     std::vector<std::vector<uint8_t>> received_;
     std::vector<jack_time_t> times_;
+    std::vector<jack_time_t> frameTimes_;
+    uint8_t stamped_[MidiEventRing::kMaxEvent]; // the real-time thread's
     std::atomic<uint64_t> arrivals_{0};
     std::atomic<jack_time_t> lastArrival_{0};
     std::atomic<bool> serverGone_{false};

@@ -4,25 +4,43 @@
 
 #include <jack/midiport.h>
 
-namespace {
-using Length = uint32_t;
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+MidiEventRing::MidiEventRing(size_t bytes)
+    : size_(std::bit_ceil(std::max<size_t>(bytes, 2 * (kHeaderSize + 1)))), bytes_(new uint8_t[size_])
+{
 }
 
-MidiEventRing::MidiEventRing(size_t bytes) : ring_(jack_ringbuffer_create(bytes)) {}
-
-MidiEventRing::~MidiEventRing()
+void MidiEventRing::put(size_t at, const void* data, size_t n)
 {
-    if (ring_)
-        jack_ringbuffer_free(ring_);
+    const size_t start = at & (size_ - 1);
+    const size_t first = std::min(n, size_ - start);
+    std::memcpy(bytes_.get() + start, data, first);
+    std::memcpy(bytes_.get(), static_cast<const uint8_t*>(data) + first, n - first);
 }
 
-bool MidiEventRing::write(const uint8_t* data, size_t length)
+void MidiEventRing::get(size_t at, void* out, size_t n) const
 {
-    if (!ring_ || length == 0 || length > kMaxEvent || jack_ringbuffer_write_space(ring_) < sizeof(Length) + length)
+    const size_t start = at & (size_ - 1);
+    const size_t first = std::min(n, size_ - start);
+    std::memcpy(out, bytes_.get() + start, first);
+    std::memcpy(static_cast<uint8_t*>(out) + first, bytes_.get(), n - first);
+}
+
+bool MidiEventRing::write(const uint8_t* data, size_t length, uint64_t time)
+{
+    const size_t at = writePosition_.load(std::memory_order_relaxed);
+    const size_t used = at - readPosition_.load(std::memory_order_acquire);
+    if (length == 0 || length > kMaxEvent || kHeaderSize + length > size_ - used)
         return false;
-    const Length header = Length(length);
-    jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(&header), sizeof header);
-    jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(data), length);
+    const auto stored = uint32_t(length);
+    put(at, &stored, sizeof stored);
+    put(at + sizeof stored, &time, sizeof time);
+    put(at + kHeaderSize, data, length);
+    // Header and bytes become visible together.
+    writePosition_.store(at + kHeaderSize + length, std::memory_order_release);
     return true;
 }
 
@@ -44,29 +62,55 @@ bool MidiEventRing::writePackets(const MIDIPacketList* packetList)
     return written;
 }
 
+bool MidiEventRing::peek(Event& event) const
+{
+    const size_t at = readPosition_.load(std::memory_order_relaxed);
+    const size_t available = writePosition_.load(std::memory_order_acquire) - at;
+    if (available < kHeaderSize)
+        return false;
+    uint32_t length = 0;
+    get(at, &length, sizeof length);
+    // The writer publishes whole events only; anything else is no event.
+    if (length == 0 || length > kMaxEvent || kHeaderSize + length > available)
+        return false;
+    event.length = length;
+    get(at + sizeof length, &event.time, sizeof event.time);
+    return true;
+}
+
+void MidiEventRing::copy(size_t offset, uint8_t* out, size_t n) const
+{
+    Event event;
+    if (!peek(event) || offset > event.length || n > event.length - offset)
+        return;
+    get(readPosition_.load(std::memory_order_relaxed) + kHeaderSize + offset, out, n);
+}
+
+void MidiEventRing::pop()
+{
+    Event event;
+    if (!peek(event))
+        return;
+    const size_t at = readPosition_.load(std::memory_order_relaxed);
+    readPosition_.store(at + kHeaderSize + event.length, std::memory_order_release);
+}
+
 size_t MidiEventRing::peekLength() const
 {
-    Length header = 0;
-    if (!ring_ || jack_ringbuffer_peek(ring_, reinterpret_cast<char*>(&header), sizeof header) < sizeof header)
-        return 0;
-    return header;
+    Event event;
+    return peek(event) ? event.length : 0;
 }
 
 void MidiEventRing::read(uint8_t* out)
 {
-    const size_t length = peekLength();
-    if (length == 0)
+    Event event;
+    if (!peek(event))
         return;
-    jack_ringbuffer_read_advance(ring_, sizeof(Length));
-    jack_ringbuffer_read(ring_, reinterpret_cast<char*>(out), length);
+    copy(0, out, event.length);
+    pop();
 }
 
-void MidiEventRing::skip()
-{
-    const size_t length = peekLength();
-    if (length > 0)
-        jack_ringbuffer_read_advance(ring_, sizeof(Length) + length);
-}
+void MidiEventRing::clear() { readPosition_.store(writePosition_.load()); }
 
 void MidiEventRing::drainInto(void* portBuffer)
 {

@@ -1,13 +1,14 @@
 // tidewell-midiserver: loads a MIDI driver bundle, keeps its MIDI setup in a
 // file between runs and publishes the setup's sources and destinations as
 // JACK MIDI ports.
-#include "corefoundation/RunLoopSource.h"
 #include "corefoundation/UserConfigFolder.h"
 #include "midiserver/DriverBundle.h"
 #include "midiserver/JackMidiBridge.h"
 #include "midiserver/MidiServer.h"
+#include "midiserver/ServerLoop.h"
 #include "midiserver/StoredSetup.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +27,11 @@ struct Options {
     std::string bundle;
     std::string setup;
     bool list = false;
+    bool help = false;
 };
 
 int gStopPipe[2] = {-1, -1};
+volatile sig_atomic_t gJackGone = 0;
 
 void requestStop(int)
 {
@@ -51,21 +54,45 @@ std::string defaultSetup()
     return folder + "/tidewell-dsp/midisetup.json";
 }
 
-void usage()
+const char* const kUsage = "usage: %s [--bundle DIR] [--setup FILE] [--list]\n";
+
+void help()
 {
-    std::fprintf(stderr, "usage: %s [--bundle DIR] [--setup FILE] [--list]\n", kProgram);
+    std::printf(kUsage, kProgram);
+    std::printf("\n"
+                "Loads a MIDI driver bundle and publishes each MIDI port of its devices as\n"
+                "JACK MIDI ports: \"<device> Port N capture\" brings what the card receives,\n"
+                "\"<device> Port N playback\" takes what goes out to the card. It needs a\n"
+                "running JACK server and never starts one. SIGTERM or SIGINT ends it.\n"
+                "\n"
+                "  --bundle DIR   the driver bundle (default: ../lib/Tidewell_DSP_MIDI.plugin,\n"
+                "                 from the program's folder)\n"
+                "  --setup FILE   the stored MIDI setup (default:\n"
+                "                 $XDG_CONFIG_HOME/tidewell-dsp/midisetup.json)\n"
+                "  --list         print the stored MIDI setup and exit\n"
+                "  -h, --help     print this help and exit\n");
 }
 
+// False with a message on standard error for a command line it cannot take.
 bool parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--bundle" || arg == "--setup") && i + 1 < argc)
+        if (arg == "--bundle" || arg == "--setup") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s: %s needs %s\n", kProgram, arg.c_str(),
+                             arg == "--bundle" ? "a folder" : "a file");
+                return false;
+            }
             (arg == "--bundle" ? options.bundle : options.setup) = argv[++i];
-        else if (arg == "--list")
+        } else if (arg == "--list") {
             options.list = true;
-        else
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else {
+            std::fprintf(stderr, "%s: unknown option \"%s\"\n", kProgram, arg.c_str());
             return false;
+        }
     }
     if (options.bundle.empty())
         options.bundle = defaultBundle();
@@ -94,17 +121,15 @@ int list(const Options& options)
     return 0;
 }
 
-CFRunLoopSourceRef addSource(int fd, std::function<void()> perform)
+// Calls that the signal interrupts go on: JACK gives up on a request whose
+// reply an interrupted read lost.
+void onSignal(int signal)
 {
-    CFRunLoopSourceRef source = tw::createFdRunLoopSource(fd, std::move(perform));
-    CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
-    return source;
-}
-
-void removeSource(CFRunLoopSourceRef source)
-{
-    CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
-    CFRelease(source);
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
 }
 
 int serve(const Options& options)
@@ -116,34 +141,38 @@ int serve(const Options& options)
         stored.clear();
 
     if (pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::perror(kProgram);
+        std::fprintf(stderr, "%s: %s\n", kProgram, std::strerror(errno));
         return 1;
     }
+    onSignal(SIGTERM);
+    onSignal(SIGINT);
+    std::signal(SIGPIPE, SIG_IGN);
+
     JackMidiBridge bridge;
     std::string error;
-    if (!bridge.open(kProgram, [] { requestStop(0); }, error)) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    if (!bridge.open(kProgram, [] { gJackGone = 1; requestStop(0); }, error)) {
+        std::fprintf(stderr, "%s: %s; is jackd running?\n", kProgram, error.c_str());
         return 1;
     }
+    // Before the driver exists: its device watch reports on this loop.
+    ServerLoop loop;
     DriverBundle bundle;
     if (!bundle.load(options.bundle, error)) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, options.bundle.c_str(), error.c_str());
         return 1;
     }
-    std::signal(SIGTERM, requestStop);
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGPIPE, SIG_IGN);
-
     MidiServer server(bridge, options.setup);
-    CFRunLoopSourceRef stop = addSource(gStopPipe[0], [] { CFRunLoopStop(CFRunLoopGetCurrent()); });
-    CFRunLoopSourceRef sends = addSource(bridge.sendReadyFd(), [&server] { server.sendWaiting(); });
     server.start(bundle.driver(), stored);
-    CFRunLoopRun();
+    loop.run(gStopPipe[0], [&server](CFRunLoopSourceRef source) { server.perform(source); },
+             [&server] { server.reportLosses(); });
     server.stop();
-    removeSource(sends);
-    removeSource(stop);
+    server.reportLosses();
     bundle.release();
     bridge.close();
+    if (gJackGone) {
+        std::fprintf(stderr, "%s: the JACK server went away\n", kProgram);
+        return 1;
+    }
     return 0;
 }
 
@@ -153,8 +182,12 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        usage();
+        std::fprintf(stderr, kUsage, kProgram);
         return 2;
+    }
+    if (options.help) {
+        help();
+        return 0;
     }
     return options.list ? list(options) : serve(options);
 }

@@ -1,7 +1,12 @@
 // From a card's MIDI port to the plug-in's JACK source port: bytes go into
 // the simulated card, through the driver's queue, the plug-in's input thread
-// and parser and the MIDI server's ring, and out in the next JACK cycle.
-// jackd runs on its dummy backend at 48 kHz, 256 frames (5.33 ms a period).
+// and parser and the MIDI server's ring, and out in a JACK cycle at the frame
+// one period after their time stamp. jackd runs on its dummy backend at
+// 48 kHz, 256 frames (5.33 ms a period).
+//
+// The time is from the bytes going in to the peer's cycle that brings them;
+// frame_ms is to the frame they were placed at. A message that has not come
+// within a second counts as lost (and as a second of time).
 #include "JackServer.h"
 #include "MidiServerProcess.h"
 #include "Polling.h"
@@ -14,11 +19,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
 const std::string kCapture = "tidewell-midiserver:TVAX Lumaport (Bench) Port 1 capture";
+constexpr int kLostAfterMs = 1000;
 
 void BM_CardInputToJackPort(benchmark::State& state)
 {
@@ -44,16 +49,28 @@ void BM_CardInputToJackPort(benchmark::State& state)
         },
         10'000);
     double worst = 0;
+    double frames = 0;
+    int64_t lost = 0;
     for (auto _ : state) {
+        peer.clearReceived();
         const uint64_t seen = peer.arrivals();
         const jack_time_t sent = jack_get_time();
         driver.ctl({"midi-in", "0", "0", "90", "3C", "40"});
-        while (peer.arrivals() == seen)
-            std::this_thread::yield();
+        // Sleeps between looks: the peer's own cycles must not starve.
+        if (!pollUntil([&] { return peer.arrivals() > seen; }, kLostAfterMs)) {
+            ++lost;
+            state.SetIterationTime(kLostAfterMs / 1e3);
+            continue;
+        }
         const double seconds = double(peer.lastArrival() - sent) / 1e6;
         worst = std::max(worst, seconds);
+        if (!peer.frameTimes().empty())
+            frames += double(peer.frameTimes().back() - sent) / 1e3;
         state.SetIterationTime(seconds);
     }
+    const int64_t arrived = int64_t(state.iterations()) - lost;
+    state.counters["lost"] = double(lost);
+    state.counters["frame_ms"] = arrived > 0 ? frames / double(arrived) : 0;
     state.counters["worst_ms"] = worst * 1e3;
     server.stop();
     std::filesystem::remove_all(folder);

@@ -2,6 +2,7 @@
 
 #include "corefoundation/RunLoopSource.h"
 #include "deviceif/DriverInterface.h"
+#include "iokit/CallRefusal.h"
 #include "iokit/ConnectionCalls.h"
 #include "iokit/DriverLink.h"
 #include "iokit/IOObjects.h"
@@ -126,6 +127,8 @@ kern_return_t IOConnectCallMethod(io_connect_t connect, uint32_t selector, const
     const std::shared_ptr<Connection> connection = find<Connection>(connect);
     if (!connection)
         return kIOReturnNotOpen;
+    if (tw::iokit::callsRefused(selector))
+        return kIOReturnAborted;
     const size_t outputCapacity = outputStruct && outputStructCnt ? *outputStructCnt : 0;
     if (inputCount > tw::wire::kMaxScalars || (inputCount && !input) || inputStructCnt > tw::wire::kMaxCallStructure ||
         (inputStructCnt && !inputStruct) || outputCapacity > tw::wire::kMaxCallStructure)

@@ -1,5 +1,6 @@
 #include "midiserver/JackMidiBridge.h"
 #include "JackServer.h"
+#include "JackXruns.h"
 #include "Polling.h"
 #include "TestJackClient.h"
 
@@ -7,23 +8,54 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr MIDIEndpointRef kSource = 11;
 constexpr MIDIEndpointRef kDestination = 12;
+constexpr uint8_t kProbe = 0xFE;
 
-// One packet holding the bytes, as a driver delivers it.
-struct OnePacket {
-    explicit OnePacket(const Bytes& bytes)
+uint64_t hostNanos() { return MIDIConvertHostTimeToNanos(MIDIGetCurrentHostTime()); }
+
+// Packets as a driver delivers them, each with its time stamp.
+struct Packets {
+    void add(const Bytes& bytes, uint64_t nanos = 0)
     {
-        storage.resize(kMIDIPacketListHeaderSize + kMIDIPacketHeaderSize + bytes.size());
-        list = reinterpret_cast<MIDIPacketList*>(storage.data());
-        MIDIPacketListAdd(list, storage.size(), MIDIPacketListInit(list), 0, bytes.size(), bytes.data());
+        const size_t at = storage.size();
+        storage.resize(at + kMIDIPacketListHeaderSize + kMIDIPacketHeaderSize + bytes.size());
+        auto* list = reinterpret_cast<MIDIPacketList*>(storage.data() + at);
+        MIDIPacketListAdd(list, storage.size() - at, MIDIPacketListInit(list), MIDIConvertNanosToHostTime(nanos),
+                          bytes.size(), bytes.data());
+        starts.push_back(at);
+    }
+    void deliverTo(JackMidiBridge& bridge, MIDIEndpointRef source = kSource) const
+    {
+        for (size_t at : starts)
+            bridge.deliver(source, reinterpret_cast<const MIDIPacketList*>(storage.data() + at));
     }
     std::vector<uint8_t> storage;
-    MIDIPacketList* list;
+    std::vector<size_t> starts;
 };
+
+void deliver(JackMidiBridge& bridge, const Bytes& bytes, uint64_t nanos = 0)
+{
+    Packets packets;
+    packets.add(bytes, nanos);
+    packets.deliverTo(bridge);
+}
+
+Bytes sysex(size_t length, uint8_t fill = 0x11)
+{
+    Bytes bytes(length, fill);
+    for (size_t i = 1; i + 1 < length; ++i)
+        bytes[i] = uint8_t(i % 0x7F);
+    bytes.front() = 0xF0;
+    bytes.back() = 0xF7;
+    return bytes;
+}
 
 bool readable(int fd)
 {
@@ -41,7 +73,10 @@ protected:
             JackLock opening(false);
             ASSERT_TRUE(bridge.open("bridge", nullptr, error)) << error;
         }
-        ports = bridge.publish(kSource, kDestination, "TVAX Lumaport (St:udio) Port 1");
+        slot = bridge.publish("TVAX Lumaport (St:udio) Port 1");
+        ASSERT_NE(slot, JackMidiBridge::kNoSlot);
+        bridge.bind(slot, kSource, kDestination);
+        ports = bridge.portsOf(slot);
         client = std::make_unique<TestJackClient>("peer");
         ASSERT_TRUE(client->ok());
         ASSERT_TRUE(client->connect(ports.capture, client->inName()));
@@ -49,22 +84,31 @@ protected:
         // JACK makes a connection carry data some cycles later; events before
         // that are lost. Active sensing probes both ways until one arrives.
         ASSERT_TRUE(pollUntil([&] {
-            bridge.deliver(kSource, OnePacket({kProbe}).list);
+            deliver(bridge, {kProbe});
             return pollUntil([&] { return !client->received().empty(); }, 50);
         }, 10'000));
-        bool probed = false;
         ASSERT_TRUE(pollUntil([&] {
             client->send({kProbe});
-            pollUntil([&] {
-                bridge.drainSends([&](MIDIEndpointRef, const Byte*, size_t) { probed = true; });
-                return probed;
-            }, 50);
-            return probed;
+            return pollUntil([&] { return bridge.outgoing(slot).peekLength() > 0; }, 50);
         }, 10'000));
+        ASSERT_TRUE(xruns.ok());
+        settleProbes();
     }
 
-    // What reached the peer, without the probes.
-    std::vector<Bytes> receivedWithoutProbes()
+    // Probes still on their way: until none has come for a few cycles.
+    void settleProbes()
+    {
+        for (bool any = true; any;) {
+            pollUntil([] { return false; }, 50);
+            any = !client->received().empty() || bridge.outgoing(slot).peekLength() > 0;
+            client->clearReceived();
+            while (bridge.outgoing(slot).peekLength() > 0)
+                bridge.outgoing(slot).pop();
+        }
+    }
+
+    // What reached the peer so far, without probes.
+    std::vector<Bytes> received()
     {
         std::vector<Bytes> events;
         for (const Bytes& event : client->received())
@@ -73,19 +117,22 @@ protected:
         return events;
     }
 
-    // Sends drained from the bridge, without the probes.
-    void drainWithoutProbes(std::vector<std::pair<MIDIEndpointRef, Bytes>>& sent)
+    // The peer's events joined, as a receiver puts a message in pieces together.
+    Bytes receivedBytes()
     {
-        bridge.drainSends([&](MIDIEndpointRef destination, const Byte* data, size_t length) {
-            if (!(length == 1 && data[0] == kProbe))
-                sent.emplace_back(destination, Bytes(data, data + length));
-        });
+        Bytes all;
+        for (const Bytes& event : received())
+            all.insert(all.end(), event.begin(), event.end());
+        return all;
     }
 
-    static constexpr uint8_t kProbe = 0xFE;
+    // JACK's microseconds less the host's, now.
+    static int64_t clockShift() { return int64_t(jack_get_time()) - int64_t(hostNanos() / 1000); }
 
     JackServer jack;
+    JackXruns xruns;
     JackMidiBridge bridge;
+    size_t slot = JackMidiBridge::kNoSlot;
     JackMidiBridge::Ports ports;
     std::unique_ptr<TestJackClient> client;
 };
@@ -95,40 +142,174 @@ TEST_F(JackBridge, PortsAreNamedAfterTheEntity)
     EXPECT_EQ(ports.capture, "bridge:TVAX Lumaport (St-udio) Port 1 capture");
     EXPECT_EQ(ports.playback, "bridge:TVAX Lumaport (St-udio) Port 1 playback");
     // A second entity of the same name gets ports of its own.
-    const auto twin = bridge.publish(21, 22, "TVAX Lumaport (St:udio) Port 1");
-    EXPECT_EQ(twin.capture, "bridge:TVAX Lumaport (St-udio) Port 1 capture 2");
+    const size_t twin = bridge.publish("TVAX Lumaport (St:udio) Port 1");
+    EXPECT_EQ(bridge.portsOf(twin).capture, "bridge:TVAX Lumaport (St-udio) Port 1 capture 2");
 }
 
 TEST_F(JackBridge, DeliveredPacketsArriveAsOneEventPerMessage)
 {
-    bridge.deliver(kSource, OnePacket({0xF0, 0x01, 0x02, 0xF7}).list);
-    bridge.deliver(kSource, OnePacket({0xF8, 0x90, 0x3C, 0x40, 0x90, 0x3C, 0x00, 0xC5, 0x10}).list);
-    bridge.deliver(kDestination + 100, OnePacket({0x90, 0x01, 0x01}).list); // no such source
-    ASSERT_TRUE(pollUntil([&] { return receivedWithoutProbes().size() >= 5; }, 5000));
-    EXPECT_EQ(receivedWithoutProbes(),
+    deliver(bridge, {0xF0, 0x01, 0x02, 0xF7});
+    deliver(bridge, {0xF8, 0x90, 0x3C, 0x40, 0x90, 0x3C, 0x00, 0xC5, 0x10});
+    Packets stray;
+    stray.add({0x90, 0x01, 0x01});
+    stray.deliverTo(bridge, kDestination + 100); // no such source
+    ASSERT_TRUE(pollUntil([&] { return received().size() >= 5; }, 5000));
+    EXPECT_EQ(received(),
               (std::vector<Bytes>{{0xF0, 0x01, 0x02, 0xF7}, {0xF8}, {0x90, 0x3C, 0x40}, {0x90, 0x3C, 0x00}, {0xC5, 0x10}}));
+    EXPECT_EQ(bridge.unboundDeliveries(), 1u);
 }
 
-TEST_F(JackBridge, EventsFromJackWaitForTheSendingThread)
+// Larger than JACK's port buffer: in pieces over several cycles, nothing lost.
+TEST_F(JackBridge, ADumpLargerThanACycleArrivesWholeInPieces)
 {
+    const Bytes dump = sysex(40'000);
+    // The way the driver delivers 70,000 bytes: a piece of 65,535 and the rest.
+    const Bytes longer = sysex(70'000, 0x22);
+    Bytes expected = dump;
+    expected.insert(expected.end(), longer.begin(), longer.end());
+    expected.insert(expected.end(), {0x90, 0x3C, 0x40});
+    EXPECT_TRUE(unlessCyclesWereMissed(xruns, [&] {
+        client->clearReceived();
+        deliver(bridge, dump);
+        Packets pieces;
+        pieces.add(Bytes(longer.begin(), longer.begin() + 65'535));
+        pieces.add(Bytes(longer.begin() + 65'535, longer.end()));
+        pieces.deliverTo(bridge);
+        deliver(bridge, {0x90, 0x3C, 0x40});
+        pollUntil([&] { return !received().empty() && received().back() == Bytes{0x90, 0x3C, 0x40}; }, 5'000);
+        return receivedBytes() == expected;
+    })) << receivedBytes().size() << " of " << expected.size() << " bytes";
+    EXPECT_GT(received().size(), 3u) << "the dumps came in pieces";
+    EXPECT_EQ(bridge.losses(slot), JackMidiBridge::Losses{});
+}
+
+TEST_F(JackBridge, WhatFindsNoRoomIsCountedNeverDroppedUnseen)
+{
+    // Far more than the ring to JACK holds, all at once.
+    const Bytes message = sysex(10'000);
+    constexpr uint64_t kMessages = 60;
+    EXPECT_TRUE(unlessCyclesWereMissed(xruns, [&] {
+        client->clearReceived();
+        const uint64_t lostBefore = bridge.losses(slot).toJack;
+        for (uint64_t i = 0; i < kMessages; ++i)
+            deliver(bridge, message);
+        deliver(bridge, {0x90, 0x3C, 0x40});
+        const uint64_t lost = bridge.losses(slot).toJack - lostBefore;
+        pollUntil([&] { return !received().empty() && received().back() == Bytes{0x90, 0x3C, 0x40}; }, 5'000);
+        return lost > 0 && receivedBytes().size() == (kMessages - lost) * message.size() + 3;
+    }));
+    deliver(bridge, {0x33, 0x44}); // data bytes of no message
+    EXPECT_EQ(bridge.losses(slot).outside, 1u);
+
+    // The ring to the card is never read here: what JACK brings beyond it is
+    // counted. In waves, which the peer's own ring holds.
+    const Bytes event = sysex(1'000);
+    constexpr int kWaves = 5, kWave = 20, kEvents = kWaves * kWave;
+    EXPECT_TRUE(unlessCyclesWereMissed(xruns, [&] {
+        const uint64_t lostBefore = bridge.losses(slot).fromJack;
+        for (int wave = 0; wave < kWaves; ++wave) {
+            for (int i = 0; i < kWave; ++i)
+                client->send(event);
+            pollUntil([] { return false; }, 30);
+        }
+        uint64_t waiting = 0;
+        pollUntil([&] {
+            MidiEventRing::Event head;
+            while (bridge.outgoing(slot).peek(head)) {
+                waiting += head.length == event.size();
+                bridge.outgoing(slot).pop();
+            }
+            return waiting + bridge.losses(slot).fromJack - lostBefore >= kEvents;
+        }, 5'000);
+        const uint64_t lost = bridge.losses(slot).fromJack - lostBefore;
+        return lost > 0 && waiting + lost == kEvents;
+    }));
+}
+
+// A round of events with stamps ahead of now; how far, in frames, each landed
+// from one period after its stamp.
+std::vector<int32_t> framesOffTheirStamps(JackMidiBridge& bridge, TestJackClient& client, jack_client_t* clock)
+{
+    constexpr int kEvents = 8;
+    constexpr uint64_t kGapNanos = 1'700'000;
+    client.clearReceived();
+    // Far enough ahead that no cycle finds them late.
+    const uint64_t start = hostNanos() + 30'000'000;
+    const int64_t shift = int64_t(jack_get_time()) - int64_t(hostNanos() / 1000);
+    for (int i = 0; i < kEvents; ++i)
+        deliver(bridge, {0x90, uint8_t(0x30 + i), 0x40}, start + i * kGapNanos);
+    if (!pollUntil([&] { return client.received().size() >= kEvents; }, 10'000))
+        return {};
+    const std::vector<jack_time_t> arrived = client.frameTimes();
+    std::vector<int32_t> off;
+    for (int i = 0; i < kEvents; ++i) {
+        const auto stamp = jack_time_t(int64_t((start + i * kGapNanos) / 1000) + shift);
+        off.push_back(int32_t(jack_time_to_frames(clock, arrived[i]) - jack_time_to_frames(clock, stamp)) -
+                      int32_t(jack_get_buffer_size(clock)));
+    }
+    return off;
+}
+
+// Each event lands one period after its time stamp, to within a few frames,
+// so input keeps its timing instead of bunching at the start of a cycle. A
+// loaded machine makes the dummy backend skip cycles and reset its clock
+// now and then, which throws a round off: a few rounds are allowed.
+TEST_F(JackBridge, InputLandsAtTheFrameOfItsTimeStamp)
+{
+    jack_client_t* clock = jack_client_open("clock", JackNoStartServer, nullptr);
+    ASSERT_NE(clock, nullptr);
+    std::vector<int32_t> off;
+    const auto within = [](const std::vector<int32_t>& round) {
+        return !round.empty() && std::all_of(round.begin(), round.end(), [](int32_t n) { return std::abs(n) <= 4; });
+    };
+    for (int round = 0; round < 5 && !within(off); ++round)
+        off = framesOffTheirStamps(bridge, *client, clock);
+    jack_client_close(clock);
+    EXPECT_TRUE(within(off)) << "frames off their stamps: " << ::testing::PrintToString(off);
+}
+
+TEST_F(JackBridge, EventsFromJackWaitForTheSenderWithTheTimeTheyAreDue)
+{
+    constexpr uint64_t kLateJack = 1'000'000'000;
+    const uint64_t before = hostNanos();
     client->send({0xB0, 0x07, 0x64});
     client->send({0xF0, 0x7E, 0xF7});
-    std::vector<std::pair<MIDIEndpointRef, Bytes>> sent;
-    ASSERT_TRUE(pollUntil([&] { return readable(bridge.sendReadyFd()); }, 5000));
-    ASSERT_TRUE(pollUntil([&] { drainWithoutProbes(sent); return sent.size() >= 2; }, 5000));
-    EXPECT_EQ(sent, (std::vector<std::pair<MIDIEndpointRef, Bytes>>{{kDestination, {0xB0, 0x07, 0x64}},
-                                                                      {kDestination, {0xF0, 0x7E, 0xF7}}}));
-    EXPECT_FALSE(readable(bridge.sendReadyFd()));
+    ASSERT_TRUE(pollUntil([&] { return readable(bridge.outgoingReadyFd(slot)); }, 5000));
+    MidiEventRing& outgoing = bridge.outgoing(slot);
+    std::vector<Bytes> sent;
+    ASSERT_TRUE(pollUntil([&] {
+        MidiEventRing::Event event;
+        while (outgoing.peek(event)) {
+            if (event.length == 1) { // a late probe
+                outgoing.pop();
+                continue;
+            }
+            // Due a period after its frame: about when it was sent, give or
+            // take how late a loaded machine's JACK runs its cycles.
+            EXPECT_GT(event.time + kLateJack, before);
+            EXPECT_LT(event.time, hostNanos() + kLateJack);
+            Bytes bytes(event.length);
+            outgoing.read(bytes.data());
+            sent.push_back(bytes);
+        }
+        return sent.size() >= 2;
+    }, 5000));
+    EXPECT_EQ(sent, (std::vector<Bytes>{{0xB0, 0x07, 0x64}, {0xF0, 0x7E, 0xF7}}));
+    EXPECT_EQ(bridge.destinationOf(slot), kDestination);
 }
 
-TEST_F(JackBridge, UnpublishedPortsGoAway)
+TEST_F(JackBridge, UnpublishedPortsGoAwayAndWhatWaitedCountsAsUnsent)
 {
-    bridge.unpublish(kSource, kDestination);
-    EXPECT_FALSE(bridge.isPublished(kSource));
+    client->send({0x90, 0x3C, 0x40});
+    ASSERT_TRUE(pollUntil([&] { return bridge.outgoing(slot).peekLength() > 0; }, 5000));
+    bridge.unpublish(slot);
     EXPECT_FALSE(client->portExists(ports.capture));
     EXPECT_FALSE(client->portExists(ports.playback));
-    bridge.deliver(kSource, OnePacket({0x90, 0x3C, 0x40}).list);
-    EXPECT_TRUE(bridge.portsOf(kSource, kDestination).capture.empty());
+    EXPECT_EQ(bridge.losses(slot).unsent, 1u);
+    EXPECT_EQ(bridge.destinationOf(slot), 0u);
+    deliver(bridge, {0x90, 0x3C, 0x40});
+    EXPECT_EQ(bridge.unboundDeliveries(), 1u);
+    EXPECT_TRUE(bridge.portsOf(slot).capture.empty());
 }
 
 } // namespace

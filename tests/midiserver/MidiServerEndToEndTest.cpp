@@ -1,6 +1,7 @@
 // tidewell-midiserver with the plug-in bundle, on the simulated driver and a
 // JACK server of the test's own.
 #include "JackServer.h"
+#include "JackXruns.h"
 #include "MidiServerProcess.h"
 #include "Polling.h"
 #include "TestJackClient.h"
@@ -10,10 +11,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
 
 namespace {
 
@@ -22,6 +28,7 @@ using nlohmann::json;
 
 const std::string kPort1 = "tidewell-midiserver:TVAX Lumaport (Studio) Port 1";
 const std::string kPort2 = "tidewell-midiserver:TVAX Lumaport (Studio) Port 2";
+const std::string kRoad = "tidewell-midiserver:TVAX Zef (Road) Port 1";
 
 json readJson(const std::string& path)
 {
@@ -70,6 +77,26 @@ protected:
             10'000);
     }
 
+    // Output reaches the card once JACK carries the connection; active
+    // sensing probes until one arrives.
+    bool outputRunning(const std::string& card, const std::string& port)
+    {
+        return pollUntil(
+            [&] {
+                peer->send({0xFE});
+                return pollUntil([&] { return !driver.ctl({"midi-out", card, port})["bytes"].empty(); }, 200);
+            },
+            10'000);
+    }
+
+    // What left the card, without the probes.
+    Bytes sentByCard(const std::string& card, const std::string& port)
+    {
+        Bytes bytes = driver.ctl({"midi-out", card, port})["bytes"].get<Bytes>();
+        std::erase(bytes, 0xFE);
+        return bytes;
+    }
+
     // What the peer received, without the probes.
     std::vector<Bytes> received()
     {
@@ -116,6 +143,7 @@ TEST_F(MidiServerEndToEnd, BytesSentToTheDestinationPortLeaveTheCard)
 {
     startServer(kPort1 + " playback");
     ASSERT_TRUE(peer->connect(peer->outName(), kPort1 + " playback"));
+    ASSERT_TRUE(outputRunning("0", "0"));
     peer->send({0xB0, 0x07, 0x64});
     Bytes sysex(100, 0x11);
     sysex.front() = 0xF0;
@@ -127,7 +155,7 @@ TEST_F(MidiServerEndToEnd, BytesSentToTheDestinationPortLeaveTheCard)
     Bytes sent;
     ASSERT_TRUE(pollUntil(
         [&] {
-            sent = driver.ctl({"midi-out", "0", "0"})["bytes"].get<Bytes>();
+            sent = sentByCard("0", "0");
             return sent.size() >= expected.size();
         },
         10'000));
@@ -172,24 +200,135 @@ TEST_F(MidiServerEndToEnd, ADifferentSetOfCardsRebuildsTheSetup)
     EXPECT_EQ(stored["devices"][1]["properties"]["name"], "TVAX Quadrabox (Box)");
 }
 
-TEST_F(MidiServerEndToEnd, ACardThatGoesAndComesBackTakesItsPortsAlong)
+// Every card event builds the setup anew; the cards still there keep their
+// JACK ports, and with them the connections a user made.
+TEST_F(MidiServerEndToEnd, ACardThatGoesAndComesBackLeavesTheOtherCardsConnections)
 {
     driver.ctl({"add-card", R"({"type":4,"name":"Road"})"});
-    const std::string road = "tidewell-midiserver:TVAX Zef (Road) Port 1 capture";
-    startServer(road);
-    const uint64_t before = peer->portId(road);
-    driver.ctl({"remove-card", "0"});
-    // The whole setup is built again: the other card gets a port anew.
-    ASSERT_TRUE(pollUntil([&] { return peer->portId(road) != 0 && peer->portId(road) != before; }, 10'000));
-    EXPECT_FALSE(peer->portExists(kPort1 + " capture"));
-    // The other card goes on.
-    ASSERT_TRUE(peer->connect(road, peer->inName()));
-    EXPECT_TRUE(inputRunning("1", "0"));
-
-    driver.ctl({"restore-card", "0"});
-    ASSERT_TRUE(pollUntil([&] { return peer->portExists(kPort1 + " capture"); }, 10'000));
+    startServer(kRoad + " capture");
+    ASSERT_TRUE(peer->connect(kRoad + " capture", peer->inName()));
+    ASSERT_TRUE(peer->connect(peer->outName(), kRoad + " playback"));
+    ASSERT_TRUE(inputRunning("1", "0"));
+    const uint64_t capture = peer->portId(kRoad + " capture");
+    const uint64_t playback = peer->portId(kRoad + " playback");
+    for (const char* change : {"remove-card", "restore-card"}) {
+        driver.ctl({change, "0"});
+        const bool present = std::string(change) == "restore-card";
+        ASSERT_TRUE(pollUntil([&] { return peer->portExists(kPort1 + " capture") == present; }, 10'000)) << change;
+        EXPECT_EQ(peer->portId(kRoad + " capture"), capture) << change;
+        EXPECT_EQ(peer->portId(kRoad + " playback"), playback) << change;
+        // Both ways still connected: nothing was connected again.
+        peer->clearReceived();
+        ASSERT_TRUE(inputRunning("1", "0")) << change;
+        driver.ctl({"midi-out", "1", "0", "--clear"});
+        ASSERT_TRUE(outputRunning("1", "0")) << change;
+    }
     EXPECT_EQ(stopServer(), 0);
     EXPECT_EQ(readJson(setupPath)["devices"].size(), 2u);
+}
+
+// A card that takes nothing holds up its own output only: the other card's
+// output, its removal and the server's end all go on.
+TEST_F(MidiServerEndToEnd, ACardThatTakesNothingHoldsUpNoOtherWork)
+{
+    driver.ctl({"add-card", R"({"type":4,"name":"Road"})"});
+    startServer(kRoad + " playback");
+    TestJackClient road("road");
+    ASSERT_TRUE(road.ok());
+    ASSERT_TRUE(peer->connect(peer->outName(), kPort1 + " playback"));
+    ASSERT_TRUE(road.connect(road.outName(), kRoad + " playback"));
+    driver.ctl({"set", "0", "midi-take=0"});
+    // One event waits for card 0 for good; card 1's go out all the same.
+    ASSERT_TRUE(pollUntil([&] {
+        peer->send({0x90, 0x3C, 0x40});
+        road.send({0xB0, 0x07, 0x64});
+        return pollUntil([&] { return !driver.ctl({"midi-out", "1", "0"})["bytes"].empty(); }, 200);
+    }, 10'000));
+    EXPECT_TRUE(driver.ctl({"midi-out", "0", "0"})["bytes"].empty());
+
+    driver.ctl({"remove-card", "1"});
+    EXPECT_TRUE(pollUntil([&] { return !peer->portExists(kRoad + " capture"); }, 5'000))
+        << "the removal waited for the stuck card";
+
+    peer->send({0x90, 0x3C, 0x40});
+    pollUntil([] { return false; }, 100); // until the card 0 output is stuck again
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(stopServer(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+}
+
+// Larger than JACK's port buffer: the dump comes in pieces over several
+// cycles, whole and in order.
+TEST_F(MidiServerEndToEnd, ADumpOf40000BytesArrivesWhole)
+{
+    startServer();
+    ASSERT_TRUE(peer->connect(kPort1 + " capture", peer->inName()));
+    ASSERT_TRUE(inputRunning("0", "0"));
+    Bytes expected(40'000);
+    std::vector<std::string> dump;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        expected[i] = i == 0 ? 0xF0 : i + 1 == expected.size() ? 0xF7 : uint8_t(i % 0x80);
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", expected[i]);
+        dump.push_back(hex);
+    }
+    JackXruns xruns;
+    ASSERT_TRUE(xruns.ok());
+    Bytes arrived;
+    EXPECT_TRUE(unlessCyclesWereMissed(xruns, [&] {
+        peer->clearReceived();
+        // The driver takes 4096 bytes a call.
+        for (size_t at = 0; at < dump.size(); at += 4000) {
+            std::vector<std::string> args{"midi-in", "0", "0"};
+            args.insert(args.end(), dump.begin() + long(at), dump.begin() + long(std::min(at + 4000, dump.size())));
+            if (!pollUntil([&] { return driver.ctl(args)["queued"] == args.size() - 3; }, 10'000))
+                return false;
+        }
+        pollUntil([&] {
+            arrived.clear();
+            for (const Bytes& event : received())
+                arrived.insert(arrived.end(), event.begin(), event.end());
+            return !arrived.empty() && arrived.back() == 0xF7;
+        }, 10'000);
+        return arrived == expected;
+    })) << arrived.size() << " of " << expected.size() << " bytes";
+}
+
+TEST_F(MidiServerEndToEnd, HelpGoesToStandardOutputAndMistakesAreNamed)
+{
+    const auto run = [](const std::string& arguments, std::string& out) {
+        FILE* pipe = popen((MidiServerProcess::program() + " " + arguments + " 2>&1").c_str(), "r");
+        out.clear();
+        char chunk[4096];
+        while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
+            out.append(chunk, n);
+        const int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string out;
+    for (const char* option : {"--help", "-h"}) {
+        EXPECT_EQ(run(option, out), 0) << option;
+        EXPECT_EQ(out.rfind("usage: tidewell-midiserver", 0), 0u) << out;
+        EXPECT_NE(out.find("--setup FILE"), std::string::npos) << out;
+    }
+    EXPECT_EQ(run("--frobnicate", out), 2);
+    EXPECT_EQ(out.rfind("tidewell-midiserver: unknown option \"--frobnicate\"", 0), 0u) << out;
+    EXPECT_EQ(run("--bundle", out), 2);
+    EXPECT_EQ(out.rfind("tidewell-midiserver: --bundle needs a folder", 0), 0u) << out;
+}
+
+TEST_F(MidiServerEndToEnd, WithoutAJackServerItSaysWhatFailed)
+{
+    const std::string command = "JACK_DEFAULT_SERVER=tw-nobody-" + std::to_string(getpid()) + " " +
+                                MidiServerProcess::program() + " --setup " + setupPath + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char chunk[4096];
+    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
+        out.append(chunk, n);
+    EXPECT_NE(pclose(pipe), 0);
+    EXPECT_EQ(out.rfind("tidewell-midiserver: cannot connect to the JACK server (status 0x", 0), 0u) << out;
+    EXPECT_NE(out.find("no JACK server could be reached"), std::string::npos) << out;
 }
 
 TEST_F(MidiServerEndToEnd, ListPrintsTheStoredSetup)

@@ -1,0 +1,49 @@
+#include "midiserver/JackStatusText.h"
+
+#include <cstdio>
+
+namespace {
+
+struct StatusBit {
+    unsigned bit;
+    const char* words;
+};
+
+constexpr StatusBit kBits[] = {
+    {JackFailure, "the operation failed"},
+    {JackInvalidOption, "an option was not valid"},
+    {JackNameNotUnique, "the client name is taken"},
+    {JackServerStarted, "a server was started"},
+    {JackServerFailed, "no JACK server could be reached"},
+    {JackServerError, "the server did not answer properly"},
+    {JackNoSuchClient, "there is no such client"},
+    {JackLoadFailure, "an internal client could not be loaded"},
+    {JackInitFailure, "an internal client could not be started"},
+    {JackShmFailure, "JACK's shared memory could not be used"},
+    {JackVersionError, "the server speaks another protocol version"},
+    {JackBackendError, "the server's audio backend failed"},
+    {JackClientZombie, "the server dropped the client"},
+};
+
+} // namespace
+
+std::string jackStatusText(jack_status_t status)
+{
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", unsigned(status));
+    std::string text = hex;
+    const char* separator = ": ";
+    unsigned known = 0;
+    for (const StatusBit& bit : kBits)
+        if (unsigned(status) & bit.bit) {
+            text += separator;
+            text += bit.words;
+            separator = ", ";
+            known |= bit.bit;
+        }
+    if (unsigned(status) & ~known) {
+        text += separator;
+        text += "bits JACK did not explain";
+    }
+    return text;
+}

@@ -3,6 +3,7 @@
 // folders, draws offscreen, and opens the mixer's nib and pictures as the
 // shell does. The folders go when the process ends.
 #include "corefoundation/MainBundle.h"
+#include "corefoundation/UserConfigFolder.h"
 #include "mixer/shell/main.h"
 
 #include <cstdlib>
@@ -45,10 +46,13 @@ private:
     std::string config_;
 };
 
-// Opened once, on first use, for the whole benchmark program.
+// Opened once, on first use, for the whole benchmark program. Each call
+// also forgets the mix files saved so far, so a new window starts from the
+// factory default mix.
 inline void openMixerResources()
 {
     static MixerResources resources;
+    std::filesystem::remove_all(tw::userConfigFolder() + "/Tidewell DSP");
 }
 
 } // namespace tw::bench

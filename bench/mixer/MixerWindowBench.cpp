@@ -72,7 +72,6 @@ void BM_MeterTick(benchmark::State& state)
         desk.mixer->options ^= kMeterRange40;
         TimerAction(nullptr, desk.mixer.get());
     }
-    state.counters["bar0"] = desk.mixer->sliders[0].barHeight;
 }
 BENCHMARK(BM_MeterTick)->Unit(benchmark::kMicrosecond);
 
@@ -160,6 +159,7 @@ void BM_FaderDragToRegisterWrite(benchmark::State& state)
     for (const auto& entry : desk.driver.ctl({"log", "--clear"}))
         writes += entry["kind"] == "register";
     state.counters["writes/event"] = double(writes) / double(state.iterations());
+
 }
 BENCHMARK(BM_FaderDragToRegisterWrite)->Unit(benchmark::kMicrosecond);
 

@@ -20,7 +20,6 @@ constexpr int kFirstPlaybackStrip = 26;
 constexpr int kFirstPresetButton = 6;
 constexpr int kLastPresetButton = 13;
 constexpr int kStoreButton = 14;
-constexpr int kLcdCells = 8;
 
 int preference(const char* key)
 {
@@ -75,7 +74,7 @@ void MixerWindow::Timer()
     }
     const bool surface = midiHub && midiHub->connected;
     if (ticks % 8 == 0 && LCDSupport && surface)
-        for (int cell = 0; cell < kLcdCells; cell++) {
+        for (int cell = 0; cell < kLcdQueueCells; cell++) {
             const unsigned length = midiHub->lcdQueueLength[cell];
             if (length >= 1 && length <= 15) {
                 midiHub->send_sysex(midiHub->lcdQueue[cell], length);

@@ -3,6 +3,7 @@
 // and pictures open as the shell opens them, on a clock that moves only when
 // the test moves it (so the window's timer fires only when asked).
 #include "kdriver/testing/ScopedDriver.h"
+#include "corefoundation/UserConfigFolder.h"
 #include "mach/HostClock.h"
 #include "mixer/core/KeyState.h"
 #include "mixer/core/MixerMatrix.h"
@@ -14,6 +15,7 @@
 
 #include <QImage>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -40,9 +42,11 @@ protected:
     static int heldKeys;
     static int readKeys(int mask) { return heldKeys & mask; }
 
-    // The driver's cards; the window is made by makeWindow().
+    // The driver's cards; the window is made by makeWindow(), from the
+    // factory default mix (what an earlier test saved is gone).
     void startDriver(const std::string& cards)
     {
+        std::filesystem::remove_all(tw::userConfigFolder() + "/Tidewell DSP");
         tw::setHostClock(&clock);
         heldKeys = 0;
         SetKeyStateReader(readKeys);

@@ -55,6 +55,12 @@ int registerIndex4830(int index)
     return row * 32 + col;
 }
 
+// A card's gain forms carry 16 bits, and the loudest gain (65536, +6 dB)
+// would wrap to silence in a register half or carry into the FIFO word's
+// address: what the card gets stops at 65535. Negative (phase-inverted)
+// gains go as they are.
+uint32_t cardGain(uint32_t value) { return int32_t(value) > 0xFFFF ? 0xFFFF : value; }
+
 // The Zef has no inputs 5..25 and no playbacks 20..25.
 bool zefMissingColumn(int index)
 {
@@ -144,7 +150,8 @@ int CHardware::WriteVolume2k(int index, int value, int mode)
         if (index > kLastPairedCrossPoint)
             return 1;
         // The even cross-point in the low half, the odd one above it.
-        const uint32_t packed = (sentCache[index | 1] & 0xFFFF) * 65536u + (sentCache[index & ~1] & 0xFFFF);
+        const uint32_t packed =
+            (cardGain(sentCache[index | 1]) & 0xFFFF) * 65536u + (cardGain(sentCache[index & ~1]) & 0xFFFF);
         int registerIndex = index;
         if (cardType == k4830) {
             registerIndex = registerIndex4830(index);
@@ -154,9 +161,9 @@ int CHardware::WriteVolume2k(int index, int value, int mode)
         if (!writeRegister(connection, kGainRegisterBase + uint32_t(registerIndex / 2), packed))
             failed = 1;
     } else {
-        const int written = (cardType == kZef && zefMissingColumn(index)) ? 0 : value;
+        const uint32_t written = (cardType == kZef && zefMissingColumn(index)) ? 0 : cardGain(uint32_t(value));
         // A sum, not an OR: a negative gain borrows from the address half.
-        if (!WriteFifo(uint32_t(index) * 65536u + uint32_t(written)))
+        if (!WriteFifo(uint32_t(index) * 65536u + written))
             failed = 1;
     }
     return failed ? 0 : 1;

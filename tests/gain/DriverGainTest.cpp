@@ -109,3 +109,21 @@ TEST(DriverGain, FaderAndPanOnABoxCardWriteFifoWords)
     card.strip(3).move_slider2(224, true);
     EXPECT_EQ(card.writes(), json::array({fifoWord(107 * 65536), fifoWord(159 * 65536 - 16384)}));
 }
+
+// Channel and output faders at their tops, panned hard: exactly 65536. The
+// card gets its largest 16-bit gain; the matrix and the cache keep 65536.
+TEST(DriverGain, LoudestGainReachesTheCardAsItsLargest)
+{
+    for (int type : {2, 0}) {
+        CardMixer card(type);
+        card.strip(52).pos[0] = 1096;
+        card.strip(0).move_slider1(1096, true);
+        const json expected = type == 2 ? json::array({registerWrite(0x400, 0xFFFF)}) : json::array({fifoWord(0xFFFF)});
+        EXPECT_EQ(card.writes(), expected) << "type " << type;
+        EXPECT_EQ(card.mixer->hardware.gainMatrix[0], 65536) << "type " << type;
+        EXPECT_EQ(card.mixer->hardware.sentCache[0], 65536u) << "type " << type;
+        const json gains = card.driver.ctl({"gains", "--card", "0"})["gains"];
+        EXPECT_EQ(gains[0], 65535) << "type " << type;
+        EXPECT_EQ(gains[1], 0) << "type " << type;
+    }
+}

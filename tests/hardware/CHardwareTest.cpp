@@ -171,6 +171,26 @@ TEST(RegisterPairs, Card4810NegativeGainFillsItsHalfOnly)
     EXPECT_EQ(c.writes(), json::array({registerWrite(0x400, 0x80000000), registerWrite(0x400, 0x80008000)}));
 }
 
+TEST(RegisterPairs, LoudestGainSaturatesInItsHalf)
+{
+    OpenCard c(k4810);
+    c.hardware->WriteVolume2k(676, 65536, 0);
+    c.hardware->WriteVolume2k(677, 131071, 0);
+    c.hardware->WriteVolume2k(0, 65536, 0);
+    c.hardware->WriteVolume2k(1, -32768, 0); // phase-inverted: as it is
+    EXPECT_EQ(c.writes(), json::array({registerWrite(0x400 + 338, 0x0000FFFF), registerWrite(0x400 + 338, 0xFFFFFFFF),
+                                       registerWrite(0x400, 0x0000FFFF), registerWrite(0x400, 0x8000FFFF)}));
+    EXPECT_EQ(c.hardware->sentCache[676], 65536u);
+    EXPECT_EQ(c.hardware->sentCache[677], 131071u);
+    const json gains = c.driver.ctl({"gains", "--card", "0"})["gains"];
+    EXPECT_EQ(gains[676], 65535);
+    EXPECT_EQ(gains[677], 65535);
+
+    OpenCard fourThirty(k4830);
+    fourThirty.hardware->WriteVolume2k(26, 65536, 0);
+    EXPECT_EQ(fourThirty.writes(), json::array({registerWrite(0x400 + 8, 0x0000FFFF)}));
+}
+
 TEST(RegisterPairs, Card4810HasNoRegistersForRows26And27)
 {
     OpenCard c(k4810);
@@ -231,11 +251,27 @@ TEST(FifoWords, WordIsTheSumOfAddressAndValue)
 {
     OpenCard c(kQuadrabox);
     c.hardware->WriteVolume2k(3, -32768, 0);
-    c.hardware->WriteVolume2k(4, 65536, 0);
     c.hardware->WriteVolume2k(0, -1, 0);
-    c.hardware->WriteVolume2k(1455, 131071, 0);
-    EXPECT_EQ(c.writes(), json::array({fifoWord(0x00028000), fifoWord(0x00050000), fifoWord(0xFFFFFFFF),
-                                       fifoWord(1455u * 65536 + 131071)}));
+    c.hardware->WriteVolume2k(1455, 32768, 0);
+    EXPECT_EQ(c.writes(), json::array({fifoWord(0x00028000), fifoWord(0xFFFFFFFF), fifoWord(1455u * 65536 + 32768)}));
+}
+
+// 65536 (+6 dB) and above do not fit the card's 16 bits: the card gets 65535,
+// the cache keeps what was given, and the next cross-point is left alone.
+TEST(FifoWords, LoudestGainSaturatesWithoutReachingTheNextCrossPoint)
+{
+    OpenCard c(kQuadrabox);
+    EXPECT_EQ(c.hardware->WriteVolume2k(4, 65536, 0), 1);
+    EXPECT_EQ(c.hardware->WriteVolume2k(1455, 131071, 0), 1);
+    EXPECT_EQ(c.hardware->WriteVolume2k(6, 65535, 0), 1);
+    EXPECT_EQ(c.hardware->WriteVolume2k(4, 65536, 0), 1); // unchanged: not sent again
+    EXPECT_EQ(c.writes(), json::array({fifoWord(0x0004FFFF), fifoWord(1455u * 65536 + 0xFFFF), fifoWord(0x0006FFFF)}));
+    EXPECT_EQ(c.hardware->sentCache[4], 65536u);
+    EXPECT_EQ(c.hardware->sentCache[1455], 131071u);
+    const json gains = c.driver.ctl({"gains", "--card", "0"})["gains"];
+    EXPECT_EQ(gains[4], 65535);
+    EXPECT_EQ(gains[5], 0);
+    EXPECT_EQ(gains[1455], 65535);
 }
 
 // Tick waits run on a manual clock so that no test waits through them.

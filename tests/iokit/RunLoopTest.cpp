@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <thread>
 #include <unistd.h>
@@ -70,13 +71,30 @@ TEST(RunLoop, ReadableSourceIsPerformedAndReturnsWhenAsked)
 
 TEST(RunLoop, StopFromAnotherThreadEndsRun)
 {
-    PipeSource pipe;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::promise<void> running;
+    CFRunLoopSourceRef source = tw::createFdRunLoopSource(fds[0], [&] {
+        char byte;
+        if (read(fds[0], &byte, 1) == 1)
+            running.set_value();
+    });
     CFRunLoopRef loop = CFRunLoopGetCurrent();
-    CFRunLoopAddSource(loop, pipe.source, kCFRunLoopDefaultMode);
-    std::thread stopper([&] { CFRunLoopStop(loop); });
-    CFRunLoopRun(); // returns only because it was stopped
+    CFRunLoopAddSource(loop, source, kCFRunLoopDefaultMode);
+    // The stop comes while the loop runs: once it has performed a source.
+    std::thread stopper([&] {
+        EXPECT_EQ(write(fds[1], "x", 1), 1);
+        running.get_future().wait();
+        CFRunLoopStop(loop);
+    });
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 10.0, false), kCFRunLoopRunStopped);
     stopper.join();
-    CFRunLoopRemoveSource(loop, pipe.source, kCFRunLoopDefaultMode);
+    // A stop ends one run only.
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.0, false), kCFRunLoopRunTimedOut);
+    CFRunLoopRemoveSource(loop, source, kCFRunLoopDefaultMode);
+    CFRelease(source);
+    close(fds[0]);
+    close(fds[1]);
 }
 
 TEST(RunLoop, SourceAddedFromAnotherThreadIsWatchedAtOnce)

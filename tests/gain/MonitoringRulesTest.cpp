@@ -43,6 +43,21 @@ TEST_F(MonitoringRules, MonitorSlotMirrorsTheCueBusOnTheMainOutputs)
     EXPECT_EQ(writes(), (Writes{{369, 2000}, {57, 2000}}));
 }
 
+// The main outputs get what was last sent for the cue bus, not what was
+// computed: in the write mode "none" nothing is sent, so the cache holds on.
+TEST_F(MonitoringRules, SlotMirrorSendsTheValueLastSentForTheCueBus)
+{
+    setButton(kMainBusButton, 0);
+    setButton(kCue1Button, 3);
+    mixer->monitorSlot = 1;
+    mixer->WriteVolume(317, 1000, 0);
+    recordedCalls().clear();
+    mixer->writeMode = kWriteNone;
+    mixer->WriteVolume(317, 2000, 0);
+    EXPECT_EQ(recordedCalls(), (std::vector<HardwareCall>{{HardwareCall::Volume, 317, 2000, kWriteNone},
+                                                          {HardwareCall::Volume, 5, 1000, kWriteNone}}));
+}
+
 TEST_F(MonitoringRules, SlotMirrorsOnlyOntoOutputsThatExist)
 {
     setButton(kCue1Button, 3);
@@ -51,9 +66,12 @@ TEST_F(MonitoringRules, SlotMirrorsOnlyOntoOutputsThatExist)
     mixer->WriteVolume(317, 1000, 0);
     EXPECT_EQ(writes(), (Writes{{317, 1000}, {26 * 52 + 5, 1000}}));
     recordedCalls().clear();
-    setButton(kMainBusButton, 15); // a main bus beyond the outputs, as a file may hold
-    mixer->WriteVolume(317, 1001, 0);
-    EXPECT_EQ(writes(), (Writes{{317, 1001}}));
+    for (int main : {14, 15}) { // a main bus beyond the outputs, as a file may hold
+        setButton(kMainBusButton, main);
+        mixer->WriteVolume(317, 1001, 0);
+        EXPECT_EQ(writes(), (Writes{{317, 1001}})) << "main " << main;
+        recordedCalls().clear();
+    }
 }
 
 TEST_F(MonitoringRules, SlotWithoutAUsableCueBusIsInactive)
@@ -87,6 +105,24 @@ TEST_F(MonitoringRules, MonoAveragesBothSidesOfTheMainBus)
     recordedCalls().clear();
     mixer->WriteVolume(111, 900, 0); // bus 1 is not mono
     EXPECT_EQ(writes(), (Writes{{111, 900}}));
+}
+
+// Either row of the main bus averages the pair that row belongs to, on the
+// written channel; the rows around the pair hold other values.
+TEST_F(MonitoringRules, MonoAveragesThePairOfTheWrittenRow)
+{
+    setButton(kMainBusButton, 1); // rows 2 and 3
+    setButton(kMonoButton, 1);
+    stored(57) = 111;  // row 1
+    stored(109) = 1000; // row 2
+    stored(213) = 777; // row 4
+    stored(110) = 5555; // row 2, the next channel
+    stored(160) = 4444; // row 3, the channel before
+    mixer->WriteVolume(161, 3000, 0); // row 3, channel 5
+    EXPECT_EQ(writes(), (Writes{{109, 2000}, {161, 2000}}));
+    recordedCalls().clear();
+    mixer->WriteVolume(109, 1001, 0);
+    EXPECT_EQ(writes(), (Writes{{109, 2000}, {161, 2000}}));
 }
 
 TEST_F(MonitoringRules, MonoAverageOfFullScaleWordsDoesNotOverflow)
@@ -140,6 +176,51 @@ TEST_F(MonitoringRules, TalkbackOnTheCueBus)
     EXPECT_EQ(writes(), (Writes{{522, 16384}, {2, 0}, {523, 250}, {3, 1001}}));
 }
 
+TEST_F(MonitoringRules, TalkbackReachesEveryCueBus)
+{
+    mixer->monitor.talkbackInput = 2;
+    mixer->monitor.talkbackGain = 0.25f;
+    strip(2).bus = kPseudoBus;
+    setButton(kCue1Button, 5);
+    setButton(kCue2Button, 6);
+    setButton(kCue3Button, 7);
+    setButton(kTalkbackButton, 1);
+    for (int bus : {5, 6, 7, 8}) {
+        setOutputFader(2 * bus, 856);
+        recordedCalls().clear();
+        mixer->WriteVolume(2 * bus * 52 + 2, 9999, 0);
+        mixer->WriteVolume(2 * bus * 52 + 3, 1000, 0);
+        const bool cue = bus != 8;
+        EXPECT_EQ(writes(), (Writes{{2 * bus * 52 + 2, cue ? 16384 : 0}, {2 * bus * 52 + 3, cue ? 250 : 1000}}))
+            << "bus " << bus;
+    }
+}
+
+// A microphone's level is its strip's pseudo-bus fader under the output
+// fader of the row: not the fader of another bus, nor the saved level.
+TEST_F(MonitoringRules, MicrophoneLevelsComeFromTheirPseudoBusFaders)
+{
+    mixer->monitor.talkbackInput = 2;
+    mixer->monitor.listenbackInput = 4;
+    setButton(kCue1Button, 5);
+    setButton(kTalkbackButton, 1);
+    for (int mic : {2, 4}) {
+        strip(mic).bus = kPseudoBus;
+        strip(mic).pos[kPseudoBus] = 1096;
+        strip(mic).pos[0] = 300;
+        strip(mic).pos[5] = 500;
+    }
+    setOutputFader(10, 856); // bus 5
+    setOutputFader(11, 1096);
+    setOutputFader(0, 1096); // bus 0, the main bus
+    setOutputFader(1, 856);
+    mixer->WriteVolume(10 * 52 + 2, 1, 0);
+    mixer->WriteVolume(11 * 52 + 2, 1, 0);
+    mixer->WriteVolume(4, 1, 0);
+    mixer->WriteVolume(52 + 4, 1, 0);
+    EXPECT_EQ(writes(), (Writes{{10 * 52 + 2, 32768}, {11 * 52 + 2, 65536}, {4, 65536}, {52 + 4, 32768}}));
+}
+
 TEST_F(MonitoringRules, TalkbackFactorIsAppliedInSinglePrecision)
 {
     mixer->monitor.talkbackInput = 2;
@@ -148,6 +229,20 @@ TEST_F(MonitoringRules, TalkbackFactorIsAppliedInSinglePrecision)
     setButton(kTalkbackButton, 1);
     mixer->WriteVolume(523, 16777217, 0); // 2^24 + 1 has no single-precision form
     EXPECT_EQ(writes(), (Writes{{523, 16777216}}));
+}
+
+// 1000 x 0.01f is 10 in single precision and 9.99999978 in double.
+TEST_F(MonitoringRules, ListenbackAndDimFactorsAreAppliedInSinglePrecision)
+{
+    mixer->monitor.listenbackInput = 4;
+    mixer->monitor.listenbackGain = 0.01f;
+    mixer->monitor.mainDimGain = 0.01f;
+    setButton(kTalkbackButton, 1);
+    mixer->WriteVolume(57, 1000, 0);
+    setButton(kTalkbackButton, 0);
+    setButton(kDimButton, 1);
+    mixer->WriteVolume(5, 1000, 0);
+    EXPECT_EQ(writes(), (Writes{{57, 10}, {5, 10}}));
 }
 
 TEST_F(MonitoringRules, ListenbackOnTheMainBus)
@@ -177,18 +272,27 @@ TEST_F(MonitoringRules, DimActsOnTheMainBus)
     EXPECT_EQ(writes(), (Writes{{5, 500}}));
 }
 
+// Each microphone's channel shows the order: talkback sets the talkback
+// level, listenback scales it, dim scales both; the listenback channel's
+// level is set after talkback scaled its zero, and dim scales it last.
 TEST_F(MonitoringRules, TalkThenListenThenDimOnACueBusThatIsTheMainBus)
 {
     mixer->monitor.talkbackInput = 2;
     mixer->monitor.talkbackGain = 0.5f;
     mixer->monitor.listenbackInput = 4;
-    mixer->monitor.listenbackGain = 0.5f;
-    mixer->monitor.mainDimGain = 0.5f;
+    mixer->monitor.listenbackGain = 0.25f;
+    mixer->monitor.mainDimGain = 0.125f;
+    strip(2).bus = kPseudoBus; // level 32768
+    strip(4).bus = kPseudoBus;
+    strip(4).pos[kPseudoBus] = 1096; // level 65536
+    setOutputFader(0, 856);
     setButton(kCue1Button, 0);
     setButton(kTalkbackButton, 1);
     setButton(kDimButton, 1);
     mixer->WriteVolume(3, 1000, 0);
-    EXPECT_EQ(writes(), (Writes{{3, 125}}));
+    mixer->WriteVolume(2, 9999, 0);
+    mixer->WriteVolume(4, 9999, 0);
+    EXPECT_EQ(writes(), (Writes{{3, 15}, {2, 512}, {4, 4096}}));
 }
 
 TEST_F(MonitoringRules, MuteStateOneSilencesStateTwoDoesNot)

@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,7 +79,13 @@ protected:
     {
         // Posted twice so that it comes after the application-shown event,
         // which the loop posts as it starts.
-        QTimer::singleShot(0, [scenario] { QMetaObject::invokeMethod(qApp, scenario, Qt::QueuedConnection); });
+        // A scenario stopped by a failed assertion ends the program too.
+        auto run = [scenario] {
+            scenario();
+            if (::testing::Test::HasFatalFailure())
+                QuitApplicationEventLoop();
+        };
+        QTimer::singleShot(0, [run] { QMetaObject::invokeMethod(qApp, run, Qt::QueuedConnection); });
         return SettingsApplicationMain(0, nullptr);
     }
 
@@ -364,23 +371,51 @@ TEST_F(SettingsLaunch, DDSTabSetsTheClockOfEvery4830)
     EXPECT_EQ(storedInt("Frequency Select"), 2);
 }
 
-// Each card type's pane as the window draws it, kept as PNG for a look.
+// The panes of tabList that are on screen.
+std::vector<int> visiblePanes()
+{
+    std::vector<int> shown;
+    for (int k = 1; k <= tabList[0]; ++k)
+        if (controlWidget<QWidget>(tabList[k]))
+            shown.push_back(tabList[k]);
+    return shown;
+}
+
+// Under each tab its own pane, filled from its own card, as the window
+// draws it (kept as PNG for a look).
 TEST_F(SettingsLaunch, PanesDrawnOffscreen)
 {
     const fs::path shots = TW_SETTINGS_SNAPSHOTS;
     fs::create_directories(shots);
-    const std::string sets[2] = {
-        "[" + card(0, "Studio") + "," + card(1, "Stage") + "," + card(2, "Rack") + "," + card(3, "Live") + "]",
-        "[" + card(4, "Desk") + "," + card(0, "Old", R"(,"revision":12)") + "]"};
-    for (const std::string& cards : sets) {
-        tw::testing::ScopedDriver driver(cards);
+    struct Set {
+        std::string cards;
+        std::vector<int> panes; // expected under each tab
+        std::vector<int> types; // the card of each card tab; -1 for none
+    } const sets[2] = {
+        {"[" + card(0, "Studio") + "," + card(1, "Stage") + "," + card(2, "Rack") + "," + card(3, "Live") + "]",
+         {5001, 5002, 5003, 5004, kDDSPane, kAboutPane},
+         {0, 1, 2, 3}},
+        {"[" + card(4, "Desk") + "," + card(0, "Old", R"(,"revision":12)") + "]", {5005, kUpdatePane, kAboutPane}, {4, -1}},
+    };
+    for (const Set& set : sets) {
+        tw::testing::ScopedDriver driver(set.cards);
         EXPECT_EQ(launch([&] {
                       QTabWidget* tabs = tabWidget();
                       ASSERT_NE(tabs, nullptr);
+                      ASSERT_EQ(tabs->count(), int(set.panes.size()));
                       for (int i = 0; i < tabs->count(); ++i) {
                           chooseTab(i);
                           tick();
                           const QString title = tabs->tabText(i).section(' ', 0, 0);
+                          EXPECT_EQ(visiblePanes(), std::vector<int>{set.panes[size_t(i)]}) << title.toStdString();
+                          if (size_t(i) < set.types.size()) {
+                              EXPECT_EQ(gCard, i);
+                              // The model pane's own status texts, drawn from this card.
+                              if (set.types[size_t(i)] >= 0) {
+                                  EXPECT_FALSE(labelText(113 + 100 * set.types[size_t(i)]).trimmed().isEmpty())
+                                      << title.toStdString();
+                              }
+                          }
                           const QImage image = tabs->window()->grab().toImage();
                           EXPECT_EQ(image.size(), tabs->window()->size());
                           // A drawn pane has text and frames, not one flat colour.
@@ -390,12 +425,126 @@ TEST_F(SettingsLaunch, PanesDrawnOffscreen)
                                   colours.insert(image.pixel(x, y));
                           EXPECT_GT(colours.size(), 8) << title.toStdString();
                           image.save(QString::fromStdString((shots / "").string()) +
-                                     QString("%1-%2.png").arg(gPaneID[i]).arg(title));
+                                     QString("%1-%2.png").arg(set.panes[size_t(i)]).arg(title));
                       }
                       quit();
                   }),
                   0);
     }
+}
+
+// Two cards of one type share its pane; it shows, and its controls edit,
+// the word of the card whose tab was chosen last.
+TEST_F(SettingsLaunch, SharedPaneFollowsTheCardChosenLast)
+{
+    tw::testing::ScopedDriver driver("[" + card(0, "One") + "," + card(0, "Two") + "]");
+    store("Card1", number(0x01004010)); // clock mode item 2
+    store("Card2", number(0x01004000)); // item 1
+    json changeLog;
+    EXPECT_EQ(launch([&] {
+                  EXPECT_EQ(gPaneID[0], gPaneID[1]);
+                  QComboBox* clock = controlWidget<QComboBox>(101);
+                  ASSERT_NE(clock, nullptr);
+                  EXPECT_EQ(clock->currentIndex() + 1, 2);
+                  chooseTab(1);
+                  EXPECT_EQ(controlWidget<QComboBox>(101), clock);
+                  EXPECT_EQ(clock->currentIndex() + 1, 1);
+                  driver.ctl({"log", "--clear"});
+                  clock->setFocus();
+                  QTest::keyClick(clock, Qt::Key_Down); // item 2 on the second card
+                  changeLog = driver.ctl({"log", "--clear"});
+                  chooseTab(0);
+                  EXPECT_EQ(clock->currentIndex() + 1, 2);
+                  quit();
+              }),
+              0);
+    EXPECT_EQ(kinds(changeLog, "register"), json{registerWrite(1, 0x01004010)});
+    EXPECT_EQ(storedInt("Card1"), 0x01004010);
+    EXPECT_EQ(storedInt("Card2"), 0x01004010);
+}
+
+// A DDS command rewrites the word of the card shown last, a Zef too, with
+// bit 24 forced on.
+TEST_F(SettingsLaunch, DDSCommandRewritesTheCurrentZefsWord)
+{
+    tw::testing::ScopedDriver driver("[" + card(4, "Zef") + "," + card(3, "Live") + "]");
+    store("Card1", number(0x00004000));
+    json afterActive;
+    EXPECT_EQ(launch([&] {
+                  chooseTab(2); // DDS; the Zef stays the current card
+                  driver.ctl({"log", "--clear"});
+                  QTest::mouseClick(controlWidget<QCheckBox>(2000), Qt::LeftButton);
+                  afterActive = driver.ctl({"log", "--clear"});
+                  quit();
+              }),
+              0);
+    EXPECT_EQ(kinds(afterActive, "register"), json{registerWrite(0, 0x01004000)});
+    EXPECT_EQ(kinds(afterActive, "dds"), (json{{{"card", 1}, {"kind", "dds"}, {"frequency", 44100}}}));
+}
+
+TEST_F(SettingsLaunch, NoBoxToggleWhileTheDDSTabIsShown)
+{
+    tw::testing::ScopedDriver driver("[" + card(0, "Box") + "," + card(3, "Live") + "]");
+    store("Card1", number(0x01004001)); // 'Disc' checked, the box connected: they differ
+    json onDDS, onCard;
+    EXPECT_EQ(launch([&] {
+                  chooseTab(2); // DDS, before the first tick
+                  driver.ctl({"log", "--clear"});
+                  tick();
+                  tick();
+                  onDDS = kinds(driver.ctl({"log", "--clear"}), "fifo");
+                  chooseTab(0);
+                  tick();
+                  onCard = kinds(driver.ctl({"log", "--clear"}), "fifo");
+                  quit();
+              }),
+              0);
+    EXPECT_TRUE(onDDS.empty()) << onDDS;
+    EXPECT_EQ(onCard.size(), 1u) << onCard;
+}
+
+// The 4810 and 4830 have no box: their 'Disc' bit sends no toggle, though
+// the status never shows a disconnected box.
+TEST_F(SettingsLaunch, NoBoxToggleOnCardsWithoutABox)
+{
+    tw::testing::ScopedDriver driver("[" + card(2, "Rack") + "," + card(3, "Live") + "]");
+    store("Card1", number(0x01004001));
+    store("Card2", number(0x01004001));
+    json fifo;
+    EXPECT_EQ(launch([&] {
+                  driver.ctl({"log", "--clear"});
+                  tick();
+                  tick();
+                  chooseTab(1);
+                  tick();
+                  tick();
+                  fifo = kinds(driver.ctl({"log", "--clear"}), "fifo");
+                  quit();
+              }),
+              0);
+    EXPECT_TRUE(fifo.empty()) << fifo;
+}
+
+TEST_F(SettingsLaunch, NoDDSWithoutA4830)
+{
+    tw::testing::ScopedDriver driver("[" + card(0, "Studio") + "," + card(2, "Rack") + "]");
+    store("DDS", number(1));
+    QStringList titles;
+    json log;
+    EXPECT_EQ(launch([&] {
+                  titles = tabTitles();
+                  QComboBox* clock = controlWidget<QComboBox>(101);
+                  ASSERT_NE(clock, nullptr);
+                  clock->setFocus();
+                  QTest::keyClick(clock, Qt::Key_Down);
+                  tick();
+                  log = driver.ctl({"log", "--clear"});
+                  quit();
+              }),
+              0);
+    EXPECT_EQ(titles, (QStringList{"Lumaport (Studio)", "TVAX4810 (Rack)", "About"}));
+    EXPECT_EQ(kinds(log, "register").size(), 3u); // two at launch, one for the change
+    EXPECT_TRUE(kinds(log, "dds").empty()) << log;
 }
 
 TEST_F(SettingsLaunch, Bit24IsForcedOnAllBut4830)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iomanip>
+#include <ostream>
+
 namespace {
 
 struct VersionCase {
@@ -9,6 +12,11 @@ struct VersionCase {
     int32_t revision;
     DeviceType type;
 };
+
+void PrintTo(const VersionCase& c, std::ostream* os)
+{
+    *os << "version 0x" << std::hex << std::uppercase << std::setfill('0') << std::setw(8) << c.version;
+}
 
 class CardTypeRule : public ::testing::TestWithParam<VersionCase> {};
 

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,8 @@ struct CacheCase {
     int mode;
     int writesOfSameValue;
 };
+
+void PrintTo(const CacheCase& c, std::ostream* os) { *os << "mode " << c.mode; }
 
 class WriteCache : public ::testing::TestWithParam<CacheCase> {};
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -116,6 +117,9 @@ struct MalformedCase {
     Bytes entry;
 };
 
+// Names the case in test names and messages.
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+
 class MalformedEntry : public DetachedDevice, public ::testing::WithParamInterface<MalformedCase> {};
 
 TEST_P(MalformedEntry, IsRefusedAndItsListsStayUndelivered)
@@ -133,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"NoSuchPort", record(1, 2, {0x90, 0x3C, 0x40})},
                       MalformedCase{"CutShort", withoutLastByte(record(1, 0, {0x90, 0x3C, 0x40}))},
                       MalformedCase{"TrailingBytes", join({record(1, 0, {0x90, 0x3C, 0x40}), Bytes(5, 0)})},
-                      MalformedCase{"CountBeyondEntry", record(1, 0, {0x90, 0x3C, 0x40}, 40)}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      MalformedCase{"CountBeyondEntry", record(1, 0, {0x90, 0x3C, 0x40}, 40)}));
 
 TEST_F(DetachedDevice, SysexCompletedBeforeAMalformedRecordIsDeliveredAndStateCarriesOn)
 {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -16,6 +17,9 @@ struct ParserCase {
     Bytes input;
     std::vector<Bytes> delivered; // packets in the order the server gets them
 };
+
+// Names the case in test names and messages.
+void PrintTo(const ParserCase& c, std::ostream* os) { *os << c.name; }
 
 // How a block's bytes reach the parser: one by one, or as the input thread
 // hands them over, in records of up to 128 bytes.
@@ -76,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0xF0, 0x01, 0xF7}, {0x90, 0x3C, 0x40}}},
         ParserCase{"LoneEndOfSysexEndsRunningStatus", {0x90, 0x3C, 0x40, 0xF7, 0x3C, 0x40}, {{0x90, 0x3C, 0x40}}},
         ParserCase{"StatusReplacesOpenMessage", {0x90, 0x3C, 0xB0, 0x07, 0x64}, {{0xB0, 0x07, 0x64}}},
-        ParserCase{"StrayEndOfSysex", {0xF7}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+        ParserCase{"StrayEndOfSysex", {0xF7}, {}}));
 
 TEST(TidewellDSPMIDIPort, LongSysexArrivesInFragmentsOf65535)
 {

@@ -10,9 +10,10 @@
 #include <unistd.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -27,20 +28,40 @@ bool answers()
     return true;
 }
 
+// The store is the user's: one lock for all of the user's test runs, whatever
+// temporary folder each was given.
+std::string lockPath() { return "/tmp/tw-jack-" + std::to_string(getuid()) + ".lock"; }
+
 } // namespace
 
+// The last holder removes the file, so that no run leaves it behind. A lock
+// taken on a file that was removed meanwhile counts for nothing: it is taken
+// again on the file the path names now.
 JackLock::JackLock(bool exclusive)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("tw-jack-" + std::to_string(getuid()) + ".lock");
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0)
-        flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
+    const std::string path = lockPath();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            return;
+        struct stat held{}, named{};
+        if (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) == 0 && fstat(fd_, &held) == 0 &&
+            stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+            return;
+        close(fd_);
+        fd_ = -1;
+    }
 }
 
 JackLock::~JackLock()
 {
-    if (fd_ >= 0)
-        close(fd_);
+    if (fd_ < 0)
+        return;
+    // Exclusive at once only when no one else holds it; a process waiting
+    // for it then finds the file gone and takes the lock anew.
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
+        unlink(lockPath().c_str());
+    close(fd_);
 }
 
 bool JackServer::installed() { return access("/usr/bin/jackd", X_OK) == 0 || access("/usr/local/bin/jackd", X_OK) == 0; }

@@ -1,6 +1,7 @@
 // The checked-in pictures are exactly what the generator draws today, so art
 // and generator never drift apart.
 #include "CheckedInPictures.h"
+#include "tests/RuntimeFolder.h"
 
 #include <QDir>
 #include <QProcess>
@@ -12,6 +13,7 @@ namespace {
 
 TEST(GeneratedPictures, TheGeneratorDrawsTheCheckedInPictures)
 {
+    RuntimeFolder runtime; // the generator's
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString output = folder.filePath("pictures");
@@ -32,6 +34,7 @@ TEST(GeneratedPictures, TheGeneratorDrawsTheCheckedInPictures)
 
 TEST(GeneratedPictures, WithoutAFolderTheGeneratorWritesNothingAndFails)
 {
+    RuntimeFolder runtime;
     QProcess generator;
     generator.start(TW_PICTURE_GENERATOR, {});
     ASSERT_TRUE(generator.waitForFinished(60000));

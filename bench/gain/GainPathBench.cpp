@@ -27,7 +27,15 @@ struct Desk {
         }
         driver.ctl({"log", "--clear"});
     }
-    int logged() { return static_cast<int>(driver.ctl({"log", "--clear"}).size()); }
+    // The writes that one more call sends, counted in a log cleared just
+    // before it: the driver's log keeps too few entries for a whole run.
+    template <typename Action>
+    double writesOfOne(Action action)
+    {
+        driver.ctl({"log", "--clear"});
+        action();
+        return double(driver.ctl({"log", "--clear"}).size());
+    }
 
     tw::testing::ScopedDriver driver;
     std::unique_ptr<MixerWindow> mixer;
@@ -40,8 +48,7 @@ void BM_UpdateAllForced(benchmark::State& state)
     desk.mixer->writeMode = kWriteForce;
     for (auto _ : state)
         desk.mixer->UpdateAll();
-    desk.mixer->writeMode = kWriteNormal;
-    state.counters["writes/iter"] = double(desk.logged()) / double(state.iterations());
+    state.counters["writes/iter"] = desk.writesOfOne([&] { desk.mixer->UpdateAll(); });
 }
 BENCHMARK(BM_UpdateAllForced)->Unit(benchmark::kMillisecond);
 
@@ -64,11 +71,13 @@ void BM_OutputFaderMove(benchmark::State& state)
     Desk desk;
     slider& output = desk.mixer->sliders[52];
     short position = 856;
-    for (auto _ : state) {
+    auto move = [&] {
         position = position == 856 ? 1000 : 856;
         output.move_slider1(position, true);
-    }
-    state.counters["writes/iter"] = double(desk.logged()) / double(state.iterations());
+    };
+    for (auto _ : state)
+        move();
+    state.counters["writes/iter"] = desk.writesOfOne(move);
 }
 BENCHMARK(BM_OutputFaderMove)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct StreamCase {
     std::vector<Bytes> events;
     std::vector<Bytes> messages;
 };
+
+// The name, not the case's bytes, in test names and messages.
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.what; }
 
 class StreamParse : public ::testing::TestWithParam<StreamCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct SplitCase {
     std::vector<Bytes> packets;
     std::vector<Bytes> pieces;
 };
+
+// The name, not the case's bytes, in test names and messages.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class MessageSplit : public ::testing::TestWithParam<SplitCase> {};
 

@@ -1,7 +1,7 @@
-// TVAX Mixer's start-up with three cards, in-process against a simulated
-// driver: the time from the start to the first shown window, the resident
-// memory then, and the main thread's CPU time while three windows stand idle
-// with their timers running.
+// TVAX Mixer with three cards: in-process against a simulated driver, the
+// time from the start to the first shown window and the resident memory then;
+// as the programs themselves, the CPU they take while three windows stand
+// idle with their timers running.
 #include "corefoundation/MainBundle.h"
 #include "kdriver/testing/ScopedDriver.h"
 #include "mixer/core/MixerWindow.h"
@@ -13,9 +13,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTimer>
 
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,7 +23,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -64,13 +67,6 @@ double residentMegabytes()
     return 0;
 }
 
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 void StartupToFirstWindow(benchmark::State& state)
 {
     Folders folders;
@@ -91,30 +87,74 @@ void StartupToFirstWindow(benchmark::State& state)
 }
 BENCHMARK(StartupToFirstWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Share of one core that the main thread takes while three shown windows
-// tick for two seconds.
-void IdleThreeWindows(benchmark::State& state)
+// The programs themselves, TVAX Mixer showing the three cards' windows,
+// each card's signals silent: the share of one core that the mixer's process
+// and the driver's take while nobody touches them, and the mixer's resident
+// memory.
+struct ProcessUse {
+    double seconds = 0;
+    double residentMegabytes = 0;
+};
+
+ProcessUse processUse(qint64 pid)
+{
+    ProcessUse use;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis: utime and stime are
+    // the 12th and 13th of them.
+    std::istringstream fields(all.substr(all.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i >= 12)
+            ticks += std::stod(field);
+    use.seconds = ticks / double(sysconf(_SC_CLK_TCK));
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            use.residentMegabytes = std::stod(line.substr(6)) / 1024.0;
+    return use;
+}
+
+void ProgramIdleThreeWindows(benchmark::State& state)
 {
     Folders folders;
-    tw::testing::ScopedDriver driver(kThreeCards);
+    const std::string socket = (folders.root / "runtime" / "driver.sock").string();
+    const std::string cards = (folders.root / "cards.json").string();
+    std::ofstream(cards) << kThreeCards;
+    std::ofstream(folders.root / "config" / "tvax-mixer.json")
+        << R"json({"Mixer (Studio)": 1, "Mixer (Live)": 1, "Mixer (Desk)": 1})json";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TIDEWELL_DRIVER", QString::fromStdString(socket));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess driver, mixer;
+    driver.setProcessEnvironment(environment);
+    driver.start(TW_DRIVERD, {"--socket", QString::fromStdString(socket), "--cards", QString::fromStdString(cards)});
+    driver.waitForStarted();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    mixer.setProcessEnvironment(environment);
+    mixer.start(TW_MIXER_PROGRAM, {});
+    mixer.waitForStarted();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     for (auto _ : state) {
-        double share = 0;
-        double cpu0 = 0;
+        const ProcessUse mixer0 = processUse(mixer.processId()), driver0 = processUse(driver.processId());
         QElapsedTimer wall;
-        runMixer([&] {
-            for (int i = 0; i < NumDevs; ++i)
-                gMixerWindow[i]->DrawWindow();
-            cpu0 = threadSeconds();
-            wall.start();
-            QTimer::singleShot(2000, [&] {
-                share = (threadSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
-                QuitApplicationEventLoop();
-            });
-        });
-        state.counters["main_thread_core_share_pct"] = share * 100;
+        wall.start();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        const ProcessUse mixer1 = processUse(mixer.processId()), driver1 = processUse(driver.processId());
+        state.counters["mixer_core_share_pct"] = (mixer1.seconds - mixer0.seconds) / seconds * 100;
+        state.counters["driver_core_share_pct"] = (driver1.seconds - driver0.seconds) / seconds * 100;
+        state.counters["mixer_resident_MB"] = mixer1.residentMegabytes;
+    }
+    for (QProcess* p : {&mixer, &driver}) {
+        p->terminate();
+        p->waitForFinished();
     }
 }
-BENCHMARK(IdleThreeWindows)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(ProgramIdleThreeWindows)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -21,14 +21,17 @@ std::optional<wire::Message> callThroughChannel(Connection& connection, const wi
     const uint32_t sequence = connection.sequence;
     slot.request.store(sequence);
     // Whoever takes the flag back owes the wake-up, so none is sent twice.
-    if (slot.driverAsleep.exchange(0) != 0) {
+    const bool woken = slot.driverAsleep.exchange(0) != 0;
+    if (woken) {
         wire::Message posted;
         posted.kind = wire::Kind::CallPosted;
         if (!wire::sendMessage(connection.fd, posted, {}, wire::kMaxRequestSize))
             return std::nullopt;
     }
     const auto answered = [&] { return slot.reply.load() == sequence; };
-    if (!wire::spinFor(kReplyPatience, answered)) {
+    // A driver that had to be woken answers only after its own wake-up: a
+    // timer's call every 30 ms would spin through all of that.
+    if (!wire::spinFor(woken ? std::chrono::microseconds{0} : kReplyPatience, answered)) {
         // Said before the last look, so a reply given meanwhile is either seen
         // here or announced on the socket, which also tells of a driver gone.
         slot.clientAsleep.store(sequence);

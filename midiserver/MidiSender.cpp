@@ -12,8 +12,14 @@ namespace {
 
 constexpr size_t kListSize = kMIDIPacketListHeaderSize + kMIDIPacketHeaderSize + MidiEventRing::kMaxEvent;
 constexpr uint64_t kNanosPerSecond = 1'000'000'000;
+// A due time further ahead cannot be right (JACK's clock went astray): such an
+// event goes at once rather than hold up the destination.
+constexpr uint64_t kMostAheadNanos = kNanosPerSecond;
 
 uint64_t hostNanos() { return MIDIConvertHostTimeToNanos(MIDIGetCurrentHostTime()); }
+
+// How long until an event of that due time goes; 0 when it is due.
+uint64_t untilDue(uint64_t due, uint64_t now) { return due > now && due - now <= kMostAheadNanos ? due - now : 0; }
 
 void drain(int fd)
 {
@@ -55,7 +61,7 @@ uint32_t MidiSender::collect(MIDIPacketList* list, size_t size, uint64_t now)
     MIDIPacket* packet = MIDIPacketListInit(list);
     uint32_t count = 0;
     MidiEventRing::Event event;
-    while (ring.peek(event) && event.time <= now) {
+    while (ring.peek(event) && untilDue(event.time, now) == 0) {
         ring.copy(0, event_.data(), event.length);
         MIDIPacket* added =
             MIDIPacketListAdd(list, size, packet, MIDIConvertNanosToHostTime(event.time), event.length, event_.data());
@@ -82,8 +88,8 @@ void MidiSender::run()
             continue;
         }
         const uint64_t now = hostNanos();
-        if (event.time > now) {
-            waitFor(event.time - now);
+        if (const uint64_t wait = untilDue(event.time, now)) {
+            waitFor(wait);
             continue;
         }
         uint64_t ticket = 0;

@@ -63,15 +63,17 @@ void MidiServer::stop()
 {
     if (!driver_)
         return;
-    // The setup stays as the driver left it, to be stored; its ports go with
-    // the server.
+    // The setup stays as the driver left it, to be stored with its ports'
+    // names; the ports go with the server, and what still waited for a card
+    // counts as not sent.
     gate_.change([this] {
-        for (auto& entity : entities_) {
+        for (auto& entity : entities_)
             entity->sender.reset();
-            report(*entity);
-        }
         (*driver_)->Stop(driver_);
         save();
+        for (auto& entity : entities_)
+            withdraw(*entity);
+        entities_.clear();
     });
     driver_ = nullptr;
 }

@@ -116,9 +116,18 @@ TEST_F(SenderOnARing, EventsNothingTookCountAsUnsent)
     EXPECT_EQ(bridge.losses(kSlot).unsent, 2u);
 }
 
-TEST_F(SenderOnARing, StoppingEndsTheWaitForAnEventNotYetDue)
+TEST_F(SenderOnARing, ADueTimeTooFarAheadToBeRightGoesAtOnce)
 {
     bring({0x90, 0x3C, 0x40}, clock.nowNanos() + 3'600'000'000'000u);
+    start();
+    ASSERT_TRUE(sendsReach(1));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(sends[0].packets.at(0).second, (Bytes{0x90, 0x3C, 0x40}));
+}
+
+TEST_F(SenderOnARing, StoppingEndsTheWaitForAnEventNotYetDue)
+{
+    bring({0x90, 0x3C, 0x40}, clock.nowNanos() + 900'000'000u);
     start();
     sender.reset();
     EXPECT_EQ(sendCount(), 0u);

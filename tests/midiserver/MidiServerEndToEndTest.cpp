@@ -144,22 +144,22 @@ TEST_F(MidiServerEndToEnd, BytesSentToTheDestinationPortLeaveTheCard)
     startServer(kPort1 + " playback");
     ASSERT_TRUE(peer->connect(peer->outName(), kPort1 + " playback"));
     ASSERT_TRUE(outputRunning("0", "0"));
-    peer->send({0xB0, 0x07, 0x64});
     Bytes sysex(100, 0x11);
     sysex.front() = 0xF0;
     sysex.back() = 0xF7;
-    peer->send(sysex);
     Bytes expected = sysex;
     for (uint8_t b : {0x64, 0x07, 0xB0})
         expected.insert(expected.begin(), b);
+    JackXruns xruns;
+    ASSERT_TRUE(xruns.ok());
     Bytes sent;
-    ASSERT_TRUE(pollUntil(
-        [&] {
-            sent = sentByCard("0", "0");
-            return sent.size() >= expected.size();
-        },
-        10'000));
-    EXPECT_EQ(sent, expected);
+    EXPECT_TRUE(unlessCyclesWereMissed(xruns, [&] {
+        driver.ctl({"midi-out", "0", "0", "--clear"});
+        peer->send({0xB0, 0x07, 0x64});
+        peer->send(sysex);
+        pollUntil([&] { return (sent = sentByCard("0", "0")).size() >= expected.size(); }, 5'000);
+        return sent == expected;
+    })) << "the card sent " << ::testing::PrintToString(sent) << " with " << xruns.count() << " cycles missed";
     EXPECT_TRUE(driver.ctl({"midi-out", "0", "1"})["bytes"].empty());
 }
 

@@ -1,5 +1,6 @@
 #include "mixer/shell/CWindow.h"
 
+#include "mixer/core/MixerWindow.h"
 #include "mixer/shell/Dialogs.h"
 #include "mixer/shell/main.h"
 
@@ -162,6 +163,8 @@ void CWindow::Dialog(int id, void* data)
         dialog = PreferencesWindow;
         InstallWindowEventHandler(dialog, NewEventHandlerUPP(PrefsEventHandler), std::size(commandAndClose),
                                   commandAndClose, data, &handler);
+        // The card whose settings the dialog edits becomes the active one.
+        gCard = static_cast<MixerWindow*>(data)->card;
         break;
     case kEditNameDialog: {
         dialog = EditWindow;

@@ -279,24 +279,18 @@ TEST_F(DialogFrame, TheNameEditorTakesTheNameOnReturnAndKeepsItOnEscape)
     EXPECT_STREQ(name, "x") << "the frame's handler is gone after each dialog";
 }
 
-TEST_F(DialogFrame, LevelSetupAndPreferencesRunUntilTheirCloseBox)
+TEST_F(DialogFrame, LevelSetupRunsUntilItsCloseBox)
 {
     uint32_t options = 0x01F40000;
-    for (WindowRef dialog : {SetupWindow, PreferencesWindow}) {
-        bool modal = false;
-        QTimer::singleShot(0, [dialog, &modal] {
-            modal = QApplication::activeModalWidget() == tw::widgetOf(dialog);
-            EventRef close = nullptr;
-            CreateEvent(nullptr, kEventClassWindow, kEventWindowClose, 0, kEventAttributeNone, &close);
-            SendEventToEventTarget(close, GetWindowEventTarget(dialog));
-            ReleaseEvent(close);
-        });
-        window->Dialog(dialog == SetupWindow ? kLevelSetupDialog : kPreferencesDialog,
-                       dialog == SetupWindow ? static_cast<void*>(&options) : window.get());
-        EXPECT_TRUE(modal);
-        EXPECT_FALSE(IsWindowVisible(dialog));
-        EXPECT_NE(tw::widgetOf(dialog), nullptr) << "hidden, not disposed of";
-    }
+    bool modal = false;
+    QTimer::singleShot(0, [&modal] {
+        modal = QApplication::activeModalWidget() == tw::widgetOf(SetupWindow);
+        closeWindow(SetupWindow);
+    });
+    window->Dialog(kLevelSetupDialog, &options);
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(IsWindowVisible(SetupWindow));
+    EXPECT_NE(tw::widgetOf(SetupWindow), nullptr) << "hidden, not disposed of";
     EXPECT_EQ(pOptions, &options);
 }
 

@@ -17,14 +17,6 @@ constexpr uint32_t kOverBits = 15u << 23;
 
 template <class Widget> Widget* control(long id) { return qobject_cast<Widget*>(tw::widgetOf(GetControl(SetupWindow, id))); }
 
-void closeDialog(WindowRef dialog)
-{
-    EventRef close = nullptr;
-    CreateEvent(nullptr, kEventClassWindow, kEventWindowClose, 0, kEventAttributeNone, &close);
-    SendEventToEventTarget(close, GetWindowEventTarget(dialog));
-    ReleaseEvent(close);
-}
-
 void choose(long id, int item)
 {
     QComboBox* combo = control<QComboBox>(id);
@@ -52,7 +44,7 @@ protected:
     {
         QTimer::singleShot(0, [user] {
             user();
-            closeDialog(SetupWindow);
+            closeWindow(SetupWindow);
         });
         window->Dialog(kLevelSetupDialog, &options);
     }

@@ -8,6 +8,7 @@
 #include "mixer/shell/main.h"
 
 #include "UserFolders.h"
+#include "WindowTestSupport.h"
 #include "carbon/Carbon.h"
 #include "carbon/ControlRef.h"
 #include "carbon/KeyCodes.h"
@@ -353,6 +354,26 @@ TEST_F(MixerLaunch, EachScrollBarScrollsItsOwnWindow)
                   step(matrix->vScroll);
                   EXPECT_EQ(matrix->vPos, 12);
                   EXPECT_EQ(second->vPos, 12);
+                  quit();
+              }),
+              0);
+}
+
+TEST_F(MixerLaunch, ThePreferencesDialogMakesItsWindowsCardTheActiveOne)
+{
+    tw::testing::ScopedDriver driver("[" + card(0, "A") + "," + card(4, "B") + "]");
+    EXPECT_EQ(launch([&] {
+                  ASSERT_EQ(gCard, 0);
+                  bool modal = false;
+                  QTimer::singleShot(0, [&modal] {
+                      modal = QApplication::activeModalWidget() == tw::widgetOf(PreferencesWindow);
+                      closeWindow(PreferencesWindow);
+                  });
+                  gMixerWindow[1]->Dialog(kPreferencesDialog, gMixerWindow[1]);
+                  EXPECT_TRUE(modal);
+                  EXPECT_EQ(gCard, 1);
+                  EXPECT_EQ(ReadReg("Card"), 0) << "not stored";
+                  EXPECT_FALSE(IsWindowVisible(PreferencesWindow));
                   quit();
               }),
               0);

@@ -75,6 +75,15 @@ private:
     void record(const char* what, int a = 0, int b = 0, int c = 0) { calls.push_back({what, a, b, c}); }
 };
 
+// The user clicks the window's close box.
+inline void closeWindow(WindowRef window)
+{
+    EventRef close = nullptr;
+    CreateEvent(nullptr, kEventClassWindow, kEventWindowClose, 0, kEventAttributeNone, &close);
+    SendEventToEventTarget(close, GetWindowEventTarget(window));
+    ReleaseEvent(close);
+}
+
 // Runs queued Qt work (deleteLater, queued calls) without waiting.
 inline void drainQtEvents()
 {

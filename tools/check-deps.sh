@@ -21,6 +21,14 @@ paths_in() { grep -oE '(^|[][[:space:]"'\''=;,:(])/[A-Za-z0-9_.+@/-]+' | sed -E 
 for build in "$@"; do
   [ -f "$build/build.ninja" ] && [ -f "$build/.ninja_deps" ] \
     || { echo "check-deps: $build holds no built ninja tree; configure and build it first" >&2; exit 2; }
+  # The archiver, linker and other binary tools that CMake looks for beside
+  # the compiler (llvm-ar beside clang, say) fall back to binutils', which
+  # build-essential brings: whichever it found is no need of its own.
+  sed -nE 's/^CMAKE_((C|CXX)_COMPILER_)?(AR|RANLIB|LINKER|NM|OBJCOPY|OBJDUMP|READELF|STRIP|ADDR2LINE|DLLTOOL):FILEPATH=//p' \
+    "$build/CMakeCache.txt"
+done | sort -u >"$work/optional"
+
+for build in "$@"; do
   here=$(cd "$build" && pwd -P)
   {
     paths_in <"$build/build.ninja"
@@ -34,7 +42,7 @@ for build in "$@"; do
     case "$p" in "$project"/* | "$here"/*) continue ;; esac
     [ -f "$p" ] && printf '%s\n' "$p"
   done
-done | sort -u >"$work/read"
+done | sort -u | comm -23 - "$work/optional" >"$work/read"
 
 # "path<TAB>owner owner..." for each path on standard input that dpkg knows.
 owners() {

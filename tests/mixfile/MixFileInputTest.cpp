@@ -200,7 +200,7 @@ TEST_F(MixInput, BankOffsetIsClampedToTheBank)
         Bytes f = currentFile();
         putWord(f, kMonitor + 44, uint32_t(stored));
         load(f);
-        EXPECT_EQ(mixer->monitor.bankOffset, stored < 0 ? 0 : std::min(stored, mixer->MaxIndex()));
+        EXPECT_EQ(mixer->monitor.bankOffset, stored < 0 ? 0 : stored > 15 ? 15 : stored);
     }
 }
 

@@ -72,5 +72,7 @@ MIDIEndpointRef MIDIGetSource(ItemCount sourceIndex0);
 ItemCount MIDIGetNumberOfDestinations();
 MIDIEndpointRef MIDIGetDestination(ItemCount destIndex0);
 
-// Queues the packets for the destination; they go out in the next cycle.
+// Queues the packets for the destination, one JACK event per message; they
+// go out in the next cycle, or, for a destination the port was not connected
+// to yet, once JACK has made the connection.
 OSStatus MIDISend(MIDIPortRef port, MIDIEndpointRef dest, const MIDIPacketList* pktlist);

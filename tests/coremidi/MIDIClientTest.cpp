@@ -267,6 +267,20 @@ TEST_F(MidiClientOnJack, SendReachesTheDestinationOneMessagePerEvent)
     }));
 }
 
+TEST_F(MidiClientOnJack, WhatIsSentAsTheConnectionIsMadeArrives)
+{
+    // No probing here: the first message to a new destination goes out while
+    // JACK has yet to make the connection.
+    int attempt = 0;
+    EXPECT_TRUE(passesWithin(3, [&] {
+        TestJackClient fresh("fresh" + std::to_string(++attempt));
+        const MIDIEndpointRef destination = destinationNamed("fresh" + std::to_string(attempt) + " in");
+        EXPECT_EQ(MIDISend(outPort, destination, Packets({{0x9F, 0x7F, 0x5A}}).list), noErr);
+        pollUntil([&] { return !fresh.received().empty(); }, 2000);
+        return fresh.received() == std::vector<Bytes>{{0x9F, 0x7F, 0x5A}};
+    }));
+}
+
 TEST_F(MidiClientOnJack, BadReferencesAreRefused)
 {
     const MIDIEndpointRef destination = destinationNamed("surface in");

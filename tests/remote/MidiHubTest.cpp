@@ -34,7 +34,8 @@ struct PacketList {
             packet->timeStamp = 0;
             packet->length = uint16_t(bytes.size());
             Byte* data = packet->data;
-            std::memcpy(data, bytes.data(), bytes.size());
+            if (!bytes.empty())
+                std::memcpy(data, bytes.data(), bytes.size());
             ++list->numPackets;
             packet = MIDIPacketNext(packet);
         }

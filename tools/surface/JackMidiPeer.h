@@ -20,6 +20,8 @@ public:
     JackMidiPeer& operator=(const JackMidiPeer&) = delete;
 
     bool ok() const { return client_ != nullptr; }
+    // The JACK server went away; nothing comes or goes any more.
+    bool serverGone() const { return serverGone_.load(); }
     // Full JACK names of the ports.
     std::string inName() const;
     std::string outName() const;

@@ -18,6 +18,7 @@ public:
 
     JackMidiPeer& peer() { return peer_; }
     bool ok() const { return peer_.ok(); }
+    bool serverGone() const { return peer_.serverGone(); }
     std::string inName() const { return peer_.inName(); }
     std::string outName() const { return peer_.outName(); }
     jack_time_t now() const { return peer_.now(); }

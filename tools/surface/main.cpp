@@ -38,7 +38,8 @@ Commands, one a line, on standard input:
   buttons          the button names
   quit
 What arrives is printed as "< fader 3 724", "< ring 2 6", "< led mute1 on",
-"< lcd 14 "Vocals "" or the bytes in hex.
+"< lcd 14 "Vocals "" or the bytes in hex; the mixer's loop probe (9F 7F 5A)
+is not.
 )";
 
 bool number(const std::string& text, long low, long high, long& value, int base = 10)
@@ -124,12 +125,17 @@ bool run(JackSurface& surface, const std::string& line)
     return true;
 }
 
+// The mixer's loop probe, Note On 127 at velocity 90 on channel 16, twice a
+// second: a surface that sent it back would be a loop.
+bool isLoopProbe(const tw::surface::Bytes& bytes) { return bytes == tw::surface::Bytes{0x9F, 0x7F, 0x5A}; }
+
 void printArrivals(JackSurface& surface)
 {
     if (surface.poll() == 0)
         return;
     for (const auto& message : surface.log())
-        std::printf("< %s\n", tw::surface::describe(message.bytes.data(), message.bytes.size()).c_str());
+        if (!isLoopProbe(message.bytes))
+            std::printf("< %s\n", tw::surface::describe(message.bytes.data(), message.bytes.size()).c_str());
     surface.clearLog();
     std::fflush(stdout);
 }
@@ -163,6 +169,10 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     std::string pending;
     while (!gStop) {
+        if (surface.serverGone()) {
+            std::fprintf(stderr, "tidewell-surface: the JACK server went away\n");
+            return 1;
+        }
         pollfd input{STDIN_FILENO, POLLIN, 0};
         const int ready = ::poll(&input, 1, 20);
         printArrivals(surface);

@@ -17,6 +17,9 @@ namespace {
 
 constexpr size_t kRingBytes = 64 * 1024;
 constexpr size_t kReadListBytes = 1024;
+// At most this many cycles (half a second at 48 kHz and 256 frames) wait
+// for a new connection to carry data.
+constexpr int kConnectionCycles = 100;
 // How often a client whose server went away looks for one again.
 constexpr auto kRevivalPause = std::chrono::milliseconds(500);
 
@@ -253,6 +256,9 @@ OSStatus JackMidiClient::send(int index, const JackEndpoint& destination, const 
         if (result != 0 && result != EEXIST)
             return kMIDIUnknownEndpoint;
         slot.destinations.insert(destination.uuid);
+        // JACK makes the connection at a later cycle; what is sent before
+        // would be lost.
+        slot.holdCycles.store(kConnectionCycles);
     }
     return slot.ring->writePackets(pktlist) ? noErr : kMIDIMessageSendErr;
 }
@@ -334,6 +340,13 @@ int JackMidiClient::process(jack_nframes_t frames)
             received |= slot.ring->fillFrom(buffer);
         } else {
             jack_midi_clear_buffer(buffer);
+            if (slot.holdCycles.load() > 0) {
+                if (jack_port_connected(port) == 0) {
+                    slot.holdCycles.fetch_sub(1);
+                    continue;
+                }
+                slot.holdCycles.store(0);
+            }
             slot.ring->drainInto(buffer);
         }
     }

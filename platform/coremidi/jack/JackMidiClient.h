@@ -67,6 +67,8 @@ private:
         MidiStreamParser parser;
         std::map<jack_uuid_t, void*> sources;   // connected sources and their refCons
         std::set<jack_uuid_t> destinations;     // destinations sent to
+        // Cycles left to hold what waits for a connection JACK has yet to make.
+        std::atomic<int> holdCycles{0};
     };
 
     JackMidiClient() = default;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -44,6 +46,9 @@ int main(int argc, char** argv)
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     tw::setMainBundle({"carbon-tests", TW_CARBON_FIXTURES, "Carbon Tests", false});
+    // Qt keeps its own settings (the file dialogs' history) where the config
+    // folder was at their first use: the process's folder, not a test's.
+    QSettings(QSettings::UserScope, "QtProject").sync();
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new ConfigPerTest(config));
     int result = RUN_ALL_TESTS();

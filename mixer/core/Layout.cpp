@@ -9,7 +9,6 @@ namespace {
 constexpr int kStripWidth = 36;
 constexpr int kChannelRowHeight = 253;
 constexpr int kOutputRowHeight = 208;
-constexpr int kPanelWidth = 72;
 constexpr uint32_t kUpperOutputsAbsent = 0x10000000; // status bit 28
 constexpr uint32_t kBoxDisconnected = 0x20000000;    // status bit 29
 

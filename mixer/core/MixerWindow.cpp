@@ -17,9 +17,6 @@ int32_t LinkFaders = 0;
 namespace {
 
 constexpr int kFirstPlaybackStrip = 26;
-constexpr int kFirstPresetButton = 6;
-constexpr int kLastPresetButton = 13;
-constexpr int kStoreButton = 14;
 
 int preference(const char* key)
 {

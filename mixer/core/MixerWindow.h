@@ -55,6 +55,10 @@ public:
 
     void HideWindow();
     void CheckMenu();
+    // Paste of the copied strip onto the paste target, and delete of the
+    // selected strip.
+    void Copy();
+    void Delete();
     // Applies submixView to the channel strips.
     void SetBusMode();
 

@@ -1,14 +1,19 @@
 #pragma once
-// One of the 29 panel buttons. The states of the masters, the monitor
-// buttons and the bus pop-ups are the switches the gain path reads.
+// One of the 29 panel buttons at the right edge of a mixer window: the
+// masters, row switches, presets with store, card switch, monitor slots,
+// talkback, dim, mono and the bus pop-ups. The states of the masters, the
+// monitor buttons and the pop-ups are the switches the gain path reads.
 #include <cstdint>
 
-class CTip;
 class MixerWindow;
+class CTip;
 
 constexpr int kButtons = 29;
 constexpr int kMuteMasterButton = 0;
 constexpr int kSoloMasterButton = 1;
+constexpr int kFirstPresetButton = 6;
+constexpr int kLastPresetButton = 13;
+constexpr int kStoreButton = 14;
 constexpr int kFirstCardButton = 15;
 constexpr int kMainMixSlotButton = 18;
 constexpr int kTalkbackButton = 22;
@@ -18,27 +23,48 @@ constexpr int kMainBusButton = 25;
 constexpr int kCue1Button = 26;
 constexpr int kCue2Button = 27;
 constexpr int kCue3Button = 28;
+// Buttons below this one lie in the upper half of the panel.
+constexpr int kFirstLowerButton = 18;
 // State of a cue pop-up set to no bus.
 constexpr int kNoBus = 14;
 
+// The panel's width at the right edge of the document, and where its lower
+// half begins.
+constexpr int kPanelWidth = 72;
+constexpr int kLowerPanelTop = 253;
+
+// x (from the panel's left edge), y, width and height of each button.
+extern const int bxy[kButtons][4];
+// Picture of each button pressed; its second frame lies below the first.
+extern const int b_bmp[kButtons];
+
+// button_down's results, for the caller to re-lay the window out.
+constexpr int kRowsChanged = 1;
+constexpr int kSubmixViewChanged = 2;
+
 class button {
 public:
-    button() = default;
+    button();
+    ~button();
     button(const button&) = delete;
     button& operator=(const button&) = delete;
 
     void init(int index, MixerWindow* mixer);
+    bool in_rect(short x, short y);
+    // A press; with hitTest a point outside the button does nothing.
+    int button_down(short x, short y, bool hitTest);
+    void button_up();
+    // Renames a preset.
+    void rbutton_down(short x, short y);
+    // Draws the button showing state and mirrors the stored state to the
+    // surface; the stored state does not change.
+    void set_button(int state);
+    void set_radio_button();
+    void set_preset();
     // Drawn state of the masters: 0 off, 1 on with a strip muted (soloed),
     // 2 on with none.
     void set_mute_state();
     void set_solo_state();
-    // Presses, drawing and the surface LED; the bodies arrive with the
-    // panel (see PendingHooks.cpp). button_down yields 1 after a row switch
-    // and 2 after the submix switch.
-    int button_down(short x, short y, bool hitTest);
-    void button_up();
-    void rbutton_down(short x, short y);
-    void set_button(int state);
     void paint();
 
     int32_t groupFirst = 0;
@@ -47,6 +73,14 @@ public:
     int32_t index = 0;
     int32_t tipWidth = 0;
     int32_t state = 0;
+    // Owned: the help tag of a preset button, showing its name.
     CTip* tip = nullptr;
     MixerWindow* mixer = nullptr;
+
+private:
+    bool halfLive();
+    void popup(short x, short y);
+    // The preset's name; with fillEmpty an empty one becomes "Preset %d".
+    char* presetName(bool fillEmpty);
+    void storePresetName();
 };

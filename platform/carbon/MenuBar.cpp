@@ -3,6 +3,7 @@
 #include "carbon/CarbonApplication.h"
 #include "carbon/ControlRef.h"
 #include "carbon/WindowRef.h"
+#include "carbon/WindowView.h"
 #include "corefoundation/MainBundle.h"
 
 #include <QAction>
@@ -92,6 +93,8 @@ void attachMenuBar(QWidget* topLevel)
     bar->clear();
     bar->addMenu(m.application);
     bar->addActions(m.nibMenus);
+    if (WindowView* view = viewOf(windowOf(main)); view && !main->isVisible())
+        view->takeSize();
 }
 
 std::vector<QMenu*> applicationMenus()

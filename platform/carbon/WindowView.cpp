@@ -55,6 +55,7 @@ WindowView::WindowView(WindowRef window, QWidget* topLevel)
     top_->installEventFilter(this);
     if (content_ != top_)
         content_->installEventFilter(this);
+    takeSize();
 }
 
 WindowView::~WindowView() { disposePort(port_); }
@@ -108,6 +109,14 @@ void WindowView::sizeContentTo(QSize size)
     settle();
     top_->resize(size + (top_->size() - content_->size()));
     settle();
+    // A hidden window takes its new size when it is shown.
+    reportedSize_ = top_->isVisible() ? content_->size() : size;
+}
+
+void WindowView::takeSize()
+{
+    settle();
+    reportedSize_ = content_->size();
 }
 
 void WindowView::settle() const
@@ -182,7 +191,12 @@ bool WindowView::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Resize) {
             if (port_)
                 resizePort(port_, content_->width(), content_->height());
-            sendWindowEvent(kEventWindowBoundsChanged, kWindowBoundsChangeSizeChanged);
+            // Showing a window delivers the resizes it had while hidden;
+            // only a size it has not had yet is a change.
+            if (content_->size() != reportedSize_) {
+                reportedSize_ = content_->size();
+                sendWindowEvent(kEventWindowBoundsChanged, kWindowBoundsChangeSizeChanged);
+            }
         } else if (event->type() == QEvent::Paint && port_) {
             QPainter painter(content_);
             painter.drawImage(0, 0, port_->pixels);

@@ -26,6 +26,9 @@ public:
     // Puts the content's corner there; the frame goes around it.
     void moveContentTo(QPoint global);
     void sizeContentTo(QSize size);
+    // The content's size as it is now counts as known: no bounds change is
+    // sent for it (a hidden window's new menu bar is no change of size).
+    void takeSize();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +50,9 @@ private:
     bool drawPending_ = false;
     bool controlTracking_ = false;
     int wheelRest_[2] = {0, 0};
+    // The content's size as the program knows it: set by the program or
+    // told in the last bounds change.
+    QSize reportedSize_;
 
 };
 

@@ -257,3 +257,28 @@ TEST(ApplicationActivation, ComingToTheFrontAndLeavingItAreSentOnce)
     EXPECT_EQ(gApplicationKinds, expected);
     RemoveEventHandler(handler);
 }
+
+TEST(WindowBounds, ShowingAWindowIsNoChangeOfItsSize)
+{
+    for (bool sized : {false, true}) {
+        WindowRef window = loadFixtureWindow("MainWindow");
+        ASSERT_NE(window, nullptr);
+        Recorder recorder;
+        InstallWindowEventHandler(window, record, std::size(kInput), kInput, &recorder, nullptr);
+        if (sized)
+            SizeWindow(window, 215, 165, false);
+        recorder.boundsChanges.clear();
+        ShowWindow(window);
+        drainQtEvents();
+        if (sized) {
+            EXPECT_EQ(tw::contentOf(tw::widgetOf(window))->size(), QSize(215, 165));
+        }
+        for (UInt32 attributes : recorder.boundsChanges)
+            EXPECT_FALSE(attributes & kWindowBoundsChangeSizeChanged) << (sized ? "sized first" : "as the nib has it");
+        SizeWindow(window, 180, 120, false);
+        ASSERT_FALSE(recorder.boundsChanges.empty());
+        EXPECT_EQ(recorder.boundsChanges.back(), UInt32(kWindowBoundsChangeSizeChanged)) << "a shown window's sizes are";
+        DisposeWindow(window);
+        drainQtEvents();
+    }
+}

@@ -23,6 +23,32 @@ protected:
         return shows(s.x + 20, top + 139 - litRows, 8, litRows, kLitMeter, 0, 139 - litRows) &&
                shows(s.x + 20, top, 8, 139 - m, s.background, 20, s.meterTop);
     }
+    // The panel half's picture everywhere its buttons leave free.
+    bool panelShows(bool upper)
+    {
+        const int left = mixer->docWidth - kPanelWidth;
+        const int top = upper ? 0 : kLowerPanelTop;
+        for (int y = 0; y < kLowerPanelTop; ++y)
+            for (int x = 0; x < kPanelWidth; ++x) {
+                bool onButton = false;
+                for (int n = upper ? 0 : kFirstLowerButton; n < (upper ? kFirstLowerButton : kButtons); ++n)
+                    onButton = onButton || (x >= bxy[n][0] && x < bxy[n][0] + bxy[n][2] && top + y >= bxy[n][1] &&
+                                            top + y < bxy[n][1] + bxy[n][3]);
+                if (!onButton && pixel(left + x, top + y) != picturePixel(upper ? kUpperPanel : kLowerPanel, x, y))
+                    return false;
+            }
+        return true;
+    }
+    // A panel button drawn in its state 1 (pressed) or 0.
+    bool buttonShows(int n, bool pressed)
+    {
+        const int x = mixer->docWidth - kPanelWidth + bxy[n][0];
+        const int y = bxy[n][1];
+        if (pressed)
+            return shows(x, y, bxy[n][2], bxy[n][3], b_bmp[n], 0, 0);
+        return n < kFirstLowerButton ? shows(x, y, bxy[n][2], bxy[n][3], kUpperPanel, bxy[n][0], y)
+                                     : shows(x, y, bxy[n][2], bxy[n][3], kLowerPanel, bxy[n][0], y - kLowerPanelTop);
+    }
     bool knobAt(int n, int position)
     {
         slider& s = strip(n);
@@ -46,8 +72,12 @@ TEST_F(Screenshot, Card4810)
     EXPECT_TRUE(knobAt(2, 856));
     EXPECT_TRUE(knobAt(1, 0));
     EXPECT_TRUE(knobAt(52, 1096));
-    EXPECT_TRUE(shows(W - 72, 0, 72, 253, kUpperPanel, 0, 0));
-    EXPECT_TRUE(shows(W - 72, 253, 72, 253, kLowerPanel, 0, 0));
+    EXPECT_TRUE(panelShows(true));
+    EXPECT_TRUE(panelShows(false));
+    for (int n : {2, 3, 4, 15, 18})
+        EXPECT_TRUE(buttonShows(n, true)) << "rows shown, own card, main mix: button " << n;
+    for (int n : {5, 6, 14, 16, 19, 22, 23, 24})
+        EXPECT_TRUE(buttonShows(n, false)) << n;
     EXPECT_TRUE(shows(W - 72, 506, 72, 208, kDisabledCover, 0, 0)) << "the filler beside the outputs row";
     // A -6 dBFS sine: the RMS bar at about -6 dB of the 60 dB range.
     EXPECT_NEAR(strip(0).barHeight, 125, 1);
@@ -73,8 +103,8 @@ TEST_F(Screenshot, Lumaport)
     // The outputs span the whole width, under the panel column: no filler.
     EXPECT_EQ(strip(79).x, 972);
     EXPECT_TRUE(shows(972 + 33, 506, 3, 208, kOutputOdd, 33, 0));
-    EXPECT_TRUE(shows(W - 72, 0, 72, 253, kUpperPanel, 0, 0));
-    EXPECT_TRUE(shows(W - 72, 253, 72, 253, kLowerPanel, 0, 0));
+    EXPECT_TRUE(panelShows(true));
+    EXPECT_TRUE(panelShows(false));
     EXPECT_TRUE(knobAt(4, 0));
     EXPECT_TRUE(knobAt(60, 0));
     // A full-scale sine: the peak hold marker on top of a full bar.
@@ -101,5 +131,5 @@ TEST_F(Screenshot, Zef)
     for (int x : {216, 288, 360})
         EXPECT_TRUE(shows(x, 506, 72, 208, kDisabledCover, 0, 45)) << x;
     EXPECT_TRUE(shows(W - 72, 506, 72, 208, kDisabledCover, 0, 0));
-    EXPECT_TRUE(shows(W - 72, 0, 72, 253, kUpperPanel, 0, 0));
+    EXPECT_TRUE(panelShows(true));
 }

@@ -26,17 +26,13 @@ namespace {
 
 constexpr unsigned kWhite = 0xFFFFFF;
 
-// Surface notes of the buttons whose state a surface LED shows.
+// The surface note of a button's LED; -1 for buttons without one.
 int ledNote(int index)
 {
-    switch (index) {
-    case kMuteMasterButton: return 44;
-    case kSoloMasterButton: return 43;
-    case kTalkbackButton: return 94;
-    case kDimButton: return 93;
-    case kMonoButton: return 42;
-    default: return -1;
-    }
+    for (const PanelLed& led : kPanelLeds)
+        if (led.button == index)
+            return led.note;
+    return -1;
 }
 
 bool isPreset(int index) { return index >= kFirstPresetButton && index <= kLastPresetButton; }

@@ -38,6 +38,15 @@ extern const int bxy[kButtons][4];
 // Picture of each button pressed; its second frame lies below the first.
 extern const int b_bmp[kButtons];
 
+// The five buttons whose state a surface LED shows, and its note, in the
+// order init_controller sends them.
+struct PanelLed {
+    int note;
+    int button;
+};
+constexpr PanelLed kPanelLeds[] = {
+    {44, kMuteMasterButton}, {43, kSoloMasterButton}, {93, kDimButton}, {94, kTalkbackButton}, {42, kMonoButton}};
+
 // button_down's results, for the caller to re-lay the window out.
 constexpr int kRowsChanged = 1;
 constexpr int kSubmixViewChanged = 2;

@@ -27,16 +27,6 @@ constexpr int kVPotPushBase = 32;
 constexpr int kShiftNote = 45;
 constexpr int kFirstFunctionNote = 54;
 constexpr int kFirstViewNote = 62;
-constexpr int kFirstPresetButton = 6;
-
-// The five panel buttons whose LEDs the surface shows, in the order
-// init_controller sends them.
-struct PanelLed {
-    int note;
-    int button;
-};
-constexpr PanelLed kPanelLeds[] = {
-    {44, kMuteMasterButton}, {43, kSoloMasterButton}, {93, kDimButton}, {94, kTalkbackButton}, {42, kMonoButton}};
 
 bool hubConnected() { return midiHub && midiHub->connected; }
 

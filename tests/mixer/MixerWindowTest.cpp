@@ -99,6 +99,21 @@ TEST_F(Window, HidingStoresTheWindowKeyAndIgnoresAHiddenWindow)
     EXPECT_EQ(ReadReg("Mixer (Desk)"), 7) << "a hidden window does nothing";
 }
 
+TEST_F(Window, HidingTheLastShownWindowOfTheCardSavesItsDefaultMix)
+{
+    makeWindow();
+    const std::filesystem::path mix = tw::userConfigFolder() + "/Tidewell DSP/default1.mix";
+    mixer->DrawWindow();
+    mixer->matrix->hidden = 0; // its matrix window is shown
+    mixer->HideWindow();
+    EXPECT_FALSE(std::filesystem::exists(mix));
+    mixer->DrawWindow();
+    mixer->matrix->hidden = 1;
+    mixer->HideWindow();
+    ASSERT_TRUE(std::filesystem::exists(mix));
+    EXPECT_EQ(std::filesystem::file_size(mix), 17664u);
+}
+
 TEST_F(Window, CheckMarksFollowTheViewsAndSwitches)
 {
     ASSERT_EQ(SetMenuBarFromNib(nibRef, CFSTR("MenuBar")), noErr);

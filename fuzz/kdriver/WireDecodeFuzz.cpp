@@ -43,15 +43,24 @@ void dispatch(const tw::wire::Message& message)
         tw::kdriver::runControlCommand(simulation(), args);
 }
 
-// The same bytes as a call slot, read by the driver and by the client.
+// The same bytes as a call and a reply in the slot, read by the driver and by the client.
 void readSlot(const uint8_t* data, size_t size)
 {
-    static tw::wire::CallData slot;
-    std::memset(&slot, 0, sizeof(slot));
-    std::memcpy(&slot, data, std::min(size, sizeof(slot)));
-    if (const std::optional<tw::wire::Message> request = tw::wire::readCallRequest(slot))
-        dispatch(*request);
-    tw::wire::readCallReply(slot);
+    static tw::wire::CallData call;
+    static tw::wire::ReplyData answer;
+    static tw::wire::CallRequest request;
+    std::memset(&call, 0, sizeof(call));
+    std::memcpy(&call, data, std::min(size, sizeof(call)));
+    std::memset(&answer, 0, sizeof(answer));
+    std::memcpy(&answer, data, std::min(size, sizeof(answer)));
+    if (tw::wire::readCallRequest(call, request))
+        simulation().call(*client(), request.selector, request.scalarSpan(), request.inputSpan(),
+                          request.outputCapacity);
+    static uint64_t scalars[tw::wire::kMaxScalars];
+    static uint8_t output[tw::wire::kMaxCallStructure];
+    uint32_t scalarCount = 0;
+    size_t outputSize = 0;
+    tw::wire::readCallReply(answer, scalars, scalarCount, output, outputSize);
 }
 
 } // namespace

@@ -161,14 +161,9 @@ void DriverServer::reapFinished()
 
 void DriverServer::publish(bool published, uint32_t card, uint64_t seq)
 {
-    wire::Message event;
-    event.kind = published ? wire::Kind::Published : wire::Kind::Terminated;
-    event.code = card;
-    event.scalars = {seq};
     std::lock_guard lock(sessionsMutex_);
     for (auto& session : sessions_)
-        if (session->subscribed())
-            session->push(event);
+        session->notify(published, card, seq);
 }
 
 } // namespace tw::kdriver

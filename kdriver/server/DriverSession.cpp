@@ -3,23 +3,60 @@
 #include "iokit/IOKitLib.h"
 #include "kdriver/sim/ControlCommands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace tw::kdriver {
 namespace {
 
-constexpr int kSpinsForNextRequest = 100;
-// A client mid-burst posts its next channel call within this.
-constexpr std::chrono::microseconds kChannelPatience{50};
+// A client mid-burst posts its next channel call within this; longer, and
+// sleeping is cheaper than looking.
+constexpr std::chrono::microseconds kChannelPatience{10};
+// A client that had to be woken for its reply posts its next call only after
+// its own wake-up. Sleeping through that too would have each side wake the
+// other for every call of a burst.
+constexpr std::chrono::microseconds kWokenClientPatience{50};
+// A session asleep on its channel looks at its socket this often: a client
+// that has gone shows there.
+constexpr std::chrono::milliseconds kSleepLook{250};
+
+// Sessions looking for their next call at once: never more than half the
+// cores, so that with many clients busy the cores go to work, not to looking.
+std::atomic<unsigned> gLooking{0};
+const unsigned kMostLooking = std::max(1u, std::thread::hardware_concurrency() / 2);
+
+// Runs look() as one of the sessions looking, or not at all when too many are.
+template <typename Look> bool lookAsOneOfFew(Look look)
+{
+    if (gLooking.fetch_add(1) >= kMostLooking) {
+        gLooking.fetch_sub(1);
+        return false;
+    }
+    const bool found = look();
+    gLooking.fetch_sub(1);
+    return found;
+}
 
 wire::Message replyWith(int32_t result)
 {
     wire::Message message;
     message.code = uint32_t(result);
+    return message;
+}
+
+wire::Message listing(const std::vector<uint32_t>& cards, uint64_t seq, int32_t result = kIOReturnSuccess)
+{
+    wire::Message message = replyWith(result);
+    message.scalars = {seq};
+    message.blob.resize(cards.size() * 4);
+    if (!cards.empty())
+        std::memcpy(message.blob.data(), cards.data(), message.blob.size());
     return message;
 }
 
@@ -58,15 +95,15 @@ DriverSession::~DriverSession()
 {
     if (thread_.joinable())
         thread_.join();
+    closeAll(outDescriptors_);
+    if (newsFd_ >= 0)
+        close(newsFd_);
     close(fd_);
 }
 
 void DriverSession::start()
 {
-    // A client that stops reading may hold up a reply, and with it the
-    // notifications of everyone else, only this long.
-    const timeval patience{2, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof(patience));
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -74,27 +111,35 @@ void DriverSession::shutDown()
 {
     stopping_ = true;
     shutdown(fd_, SHUT_RDWR);
+    if (wire::CallSlot* slot = wakeSlot_.load()) {
+        slot->driverWake.fetch_add(1);
+        wire::wakeWaiters(slot->driverWake);
+    }
 }
 
 void DriverSession::serve()
 {
     std::vector<int> descriptors;
     for (;;) {
-        if (channel_ && !reader_.frameBuffered(wire::kMaxRequestSize) && !serveChannel())
-            break;
-        // A client mid-burst sends its next call at once; looking before
-        // sleeping saves a wake-up.
-        wire::Received received =
-            reader_.next(fd_, wire::kMaxRequestSize, &descriptors, channel_ ? 0 : kSpinsForNextRequest);
         // A malformed or oversized message ends only this connection.
-        if (received.status != wire::Received::Ok || !handle(received.message, descriptors))
+        if (!handleBuffered(descriptors) || (channel_ && !serveChannel()))
             break;
-        // A wake-up may come in one read with the descriptors of the request after it.
-        if (received.message.kind != wire::Kind::CallPosted)
-            closeAll(descriptors);
+        // News goes out only behind what the client has taken.
+        if (!flush())
+            break;
+        collectNews();
+        if (!flush())
+            break;
+        if (out_.empty() && reader_.frameBuffered(wire::kMaxRequestSize))
+            continue;
+        if (!sleep(descriptors))
+            break;
     }
     closeAll(descriptors);
-    subscribed_ = false;
+    {
+        std::lock_guard lock(newsMutex_);
+        subscribed_ = false;
+    }
     if (client_)
         sim_.close(client_);
     shutdown(fd_, SHUT_RDWR);
@@ -102,19 +147,135 @@ void DriverSession::serve()
     finished_ = true;
 }
 
-bool DriverSession::reply(const wire::Message& message, std::span<const int> descriptors)
+bool DriverSession::handleBuffered(std::vector<int>& descriptors)
 {
-    std::lock_guard lock(writeMutex_);
-    return wire::sendMessage(fd_, message, descriptors);
+    // One reply at a time: a client that does not read its replies gets no more.
+    while (out_.empty() && !stopping_) {
+        std::optional<wire::Received> received = reader_.take(wire::kMaxRequestSize);
+        if (!received)
+            return true;
+        if (received->status != wire::Received::Ok || !handle(received->message, descriptors))
+            return false;
+        closeAll(descriptors);
+        if (!flush())
+            return false;
+    }
+    return !stopping_;
 }
 
-void DriverSession::push(const wire::Message& message)
+// Waits for the client, the channel or news; false when the session is over.
+bool DriverSession::sleep(std::vector<int>& descriptors)
 {
-    const std::vector<uint8_t> frame = wire::encode(message);
-    std::lock_guard lock(writeMutex_);
-    const ssize_t sent = send(fd_, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (sent != ssize_t(frame.size()))
-        shutdown(fd_, SHUT_RDWR);
+    if (stopping_)
+        return false;
+    if (channel_ && out_.empty())
+        return sleepOnChannel(descriptors);
+    pollfd watched[2] = {{fd_, short(out_.empty() ? POLLIN : POLLOUT), 0}, {newsFd_, POLLIN, 0}};
+    const int ready = poll(watched, newsFd_ >= 0 ? 2 : 1, -1);
+    if (ready < 0)
+        return errno == EINTR;
+    if (watched[1].revents) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t drained = read(newsFd_, &count, sizeof(count));
+    }
+    if (watched[0].revents & (POLLHUP | POLLERR) && !out_.empty())
+        return false;
+    if (watched[0].revents && out_.empty())
+        return reader_.pull(fd_, wire::kMaxRequestSize, &descriptors) != wire::FrameReader::Pulled::Closed &&
+               !stopping_;
+    return !stopping_;
+}
+
+// Sleeps on the channel's futex, which the client bumps for a call and for a
+// request on the socket alike, looking at the socket now and then.
+bool DriverSession::sleepOnChannel(std::vector<int>& descriptors)
+{
+    wire::CallSlot& slot = channel_->slot();
+    const uint32_t wake = slot.driverWake.load();
+    // Said before the last looks, so a call or request that comes meanwhile is
+    // either seen here or brings a wake-up.
+    slot.driverAsleep.store(1);
+    pollfd watched{fd_, POLLIN, 0};
+    if (!callPosted() && poll(&watched, 1, 0) == 0 && !stopping_) {
+        wire::waitWhile(slot.driverWake, wake, kSleepLook);
+        poll(&watched, 1, 0);
+    }
+    slot.driverAsleep.store(0);
+    if (watched.revents)
+        return reader_.pull(fd_, wire::kMaxRequestSize, &descriptors) != wire::FrameReader::Pulled::Closed &&
+               !stopping_;
+    return !stopping_;
+}
+
+void DriverSession::queue(const wire::Message& message, std::span<const int> descriptors)
+{
+    std::vector<uint8_t> frame = wire::encode(message);
+    if (out_.empty())
+        out_ = std::move(frame);
+    else
+        out_.insert(out_.end(), frame.begin(), frame.end());
+    // Kept open until sent, whatever becomes of their owners meanwhile.
+    for (int fd : descriptors)
+        if (const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0); copy >= 0)
+            outDescriptors_.push_back(copy);
+}
+
+bool DriverSession::flush()
+{
+    while (outStart_ < out_.size()) {
+        const ssize_t sent = wire::sendAvailable(fd_, std::span(out_).subspan(outStart_), outDescriptors_);
+        if (sent < 0)
+            return false;
+        if (sent == 0)
+            return true; // the rest when the client reads
+        closeAll(outDescriptors_);
+        outStart_ += size_t(sent);
+    }
+    out_.clear();
+    outStart_ = 0;
+    return true;
+}
+
+void DriverSession::notify(bool published, uint32_t card, uint64_t seq)
+{
+    std::lock_guard lock(newsMutex_);
+    if (!subscribed_ || card >= news_.size())
+        return;
+    CardNews& news = news_[card];
+    news.terminated = news.terminated || !published;
+    news.published = published;
+    news.seq = seq;
+    if (!newsWaiting_) {
+        newsWaiting_ = true;
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(newsFd_, &one, sizeof(one));
+    }
+}
+
+void DriverSession::collectNews()
+{
+    if (!out_.empty() || !subscribed_)
+        return;
+    std::lock_guard lock(newsMutex_);
+    if (!newsWaiting_)
+        return;
+    newsWaiting_ = false;
+    for (uint32_t card = 0; card < news_.size(); ++card) {
+        CardNews& news = news_[card];
+        wire::Message event;
+        event.code = card;
+        event.scalars = {news.seq};
+        // Every termination is told, so that every watch of the old service fires.
+        if (news.terminated) {
+            event.kind = wire::Kind::Terminated;
+            queue(event);
+        }
+        if (news.published) {
+            event.kind = wire::Kind::Published;
+            queue(event);
+        }
+        news = {};
+    }
 }
 
 bool DriverSession::handle(wire::Message& request, std::vector<int>& descriptors)
@@ -124,30 +285,28 @@ bool DriverSession::handle(wire::Message& request, std::vector<int>& descriptors
     case Kind::ListServices: {
         uint64_t seq = 0;
         const std::vector<uint32_t> cards = sim_.publishedCards(seq);
-        wire::Message message;
-        message.scalars = {seq};
-        message.blob.resize(cards.size() * 4);
-        if (!cards.empty())
-            std::memcpy(message.blob.data(), cards.data(), message.blob.size());
-        return reply(message);
+        queue(listing(cards, seq));
+        return true;
     }
     case Kind::Open: {
         if (client_)
             return false;
         int32_t result = 0;
         client_ = sim_.open(request.code, result);
-        return reply(replyWith(result));
+        queue(replyWith(result));
+        return true;
     }
     case Kind::Call:
         if (request.scalars.size() > wire::kMaxScalars)
             return false;
-        return reply(call(request));
-    case Kind::Subscribe: {
-        // Events follow the acknowledgement, never precede it.
-        std::lock_guard lock(writeMutex_);
-        subscribed_ = true;
-        return wire::sendMessage(fd_, replyWith(kIOReturnSuccess));
-    }
+        queue(call(request));
+        return true;
+    case Kind::Subscribe:
+        // A notification stream is a connection of its own.
+        if (subscribed_ || channel_)
+            return false;
+        queue(subscribe());
+        return true;
     case Kind::Control: {
         const std::optional<std::vector<std::string>> args = controlArguments(request.blob);
         if (!args)
@@ -155,38 +314,57 @@ bool DriverSession::handle(wire::Message& request, std::vector<int>& descriptors
         const ControlResult result = runControlCommand(sim_, *args);
         wire::Message message = replyWith(result.ok ? 0 : 1);
         message.blob = bytesOf(result.ok ? result.output.dump() : result.error);
-        return reply(message);
+        queue(message);
+        return true;
     }
     case Kind::SetNotificationPort: {
-        if (!client_ || descriptors.size() != 1)
-            return reply(replyWith(client_ ? kIOReturnBadArgument : kIOReturnNotOpen));
+        if (!client_ || descriptors.size() != 1) {
+            queue(replyWith(client_ ? kIOReturnBadArgument : kIOReturnNotOpen));
+            return true;
+        }
         const int32_t result = sim_.setNotificationDescriptor(*client_, descriptors[0]);
         if (result == kIOReturnSuccess)
             descriptors.clear(); // the queue owns it now
-        return reply(replyWith(result));
+        queue(replyWith(result));
+        return true;
     }
     case Kind::AttachCallChannel:
-        return attachChannel(descriptors);
-    case Kind::CallPosted:
-        return true; // the call itself is in the channel
+        return !subscribed_ && attachChannel(descriptors);
     case Kind::MapMemory: {
-        if (!client_)
-            return reply(replyWith(kIOReturnNotOpen));
-        if (request.code != 0)
-            return reply(replyWith(kIOReturnBadArgument));
+        if (!client_ || request.code != 0) {
+            queue(replyWith(client_ ? kIOReturnBadArgument : kIOReturnNotOpen));
+            return true;
+        }
         int fd = -1;
         uint64_t size = 0;
         const int32_t result = sim_.midiQueueDescriptor(*client_, fd, size);
         wire::Message message = replyWith(result);
-        if (result != kIOReturnSuccess)
-            return reply(message);
+        if (result != kIOReturnSuccess) {
+            queue(message);
+            return true;
+        }
         message.scalars = {size};
         const int passed[] = {fd};
-        return reply(message, passed);
+        queue(message, passed);
+        return true;
     }
     default:
         return false; // only the driver sends the other kinds
     }
+}
+
+wire::Message DriverSession::subscribe()
+{
+    newsFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (newsFd_ < 0)
+        return replyWith(kIOReturnNoMemory);
+    // The listing and the subscription are one step: no event falls between.
+    uint64_t seq = 0;
+    const std::vector<uint32_t> cards = sim_.publishedCards(seq, [this] {
+        std::lock_guard lock(newsMutex_);
+        subscribed_ = true;
+    });
+    return listing(cards, seq);
 }
 
 wire::Message DriverSession::call(const wire::Message& request)
@@ -202,58 +380,55 @@ wire::Message DriverSession::call(const wire::Message& request)
 
 bool DriverSession::attachChannel(std::vector<int>& descriptors)
 {
-    if (!client_)
-        return reply(replyWith(kIOReturnNotOpen));
-    if (channel_ || descriptors.size() != 1)
-        return reply(replyWith(kIOReturnBadArgument));
+    if (!client_ || channel_ || descriptors.size() != 1) {
+        queue(replyWith(client_ ? kIOReturnBadArgument : kIOReturnNotOpen));
+        return true;
+    }
     channel_ = wire::CallChannel::map(descriptors[0]);
-    if (!channel_)
-        return reply(replyWith(kIOReturnBadArgument));
+    request_ = std::make_unique<wire::CallRequest>();
+    if (!channel_) {
+        queue(replyWith(kIOReturnBadArgument));
+        return true;
+    }
     served_ = channel_->slot().request.load(); // what was there before is no call
-    return reply(replyWith(kIOReturnSuccess));
+    wakeSlot_ = &channel_->slot();
+    queue(replyWith(kIOReturnSuccess));
+    return true;
 }
+
+bool DriverSession::callPosted() { return channel_->slot().request.load() != served_; }
 
 bool DriverSession::serveChannel()
 {
-    wire::CallSlot& slot = channel_->slot();
-    const auto posted = [&] { return slot.request.load() != served_ || stopping_.load(); };
-    for (;;) {
-        if (wire::spinFor(kChannelPatience, posted)) {
-            if (stopping_)
-                return true;
-            if (!answerChannelCall())
-                return false;
-            continue;
-        }
-        // Said before the last look, so a call posted meanwhile is either
-        // seen here or announced on the socket.
-        slot.driverAsleep.store(1);
-        if (!posted()) {
-            pollfd watched{fd_, POLLIN, 0};
-            while (poll(&watched, 1, -1) < 0 && errno == EINTR) {
-            }
-        }
-        slot.driverAsleep.store(0);
-        if (!posted())
+    const auto posted = [this] { return callPosted() || stopping_.load(); };
+    const auto look = [&] {
+        return wire::spinFor(wokeClient_ ? kWokenClientPatience : kChannelPatience, posted);
+    };
+    while (posted() || lookAsOneOfFew(look)) {
+        if (stopping_)
             return true;
+        if (!answerChannelCall())
+            return false;
     }
+    return true;
 }
 
 bool DriverSession::answerChannelCall()
 {
     wire::CallSlot& slot = channel_->slot();
     const uint32_t sequence = slot.request.load();
-    const std::optional<wire::Message> request = wire::readCallRequest(slot.data);
-    if (!request || !wire::writeCallReply(slot.data, call(*request)))
+    if (!wire::readCallRequest(slot.data, *request_))
+        return false;
+    const CallReply reply = sim_.call(*client_, request_->selector, request_->scalarSpan(), request_->inputSpan(),
+                                      request_->outputCapacity);
+    if (!wire::writeCallReply(slot.answer, reply.result, reply.scalars, reply.structure))
         return false;
     served_ = sequence;
     slot.reply.store(sequence);
     uint32_t waiting = sequence;
-    if (slot.clientAsleep.compare_exchange_strong(waiting, 0)) {
-        wire::Message done;
-        done.kind = wire::Kind::CallDone;
-        push(done);
-    }
+    wokeClient_ = slot.clientAsleep.compare_exchange_strong(waiting, 0);
+    if (wokeClient_)
+        wire::wakeWaiters(slot.reply);
     return true;
 }
 

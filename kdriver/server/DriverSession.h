@@ -1,10 +1,14 @@
 #pragma once
 // One client connection of the driver: a user client, a notification stream
-// or a one-off query, whatever its first messages make it.
+// or a one-off query, whatever its first messages make it. Its thread never
+// waits on the client's socket: what the client does not take yet stays with
+// the session (one reply at a time, and the latest publication state of each
+// card), so a client that stops reading stalls nobody but itself.
 #include "kdriver/sim/Simulation.h"
 #include "kdriver/wire/CallChannel.h"
 #include "kdriver/wire/FrameReader.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -22,22 +26,34 @@ public:
     DriverSession& operator=(const DriverSession&) = delete;
 
     void start();
-    // Ends the session's reads; the thread then finishes.
+    // Ends the session; the thread then finishes.
     void shutDown();
     bool finished() const { return finished_.load(); }
-    bool subscribed() const { return subscribed_.load(); }
-    // Pushes a notification without blocking; a subscriber that cannot take
-    // it is dropped.
-    void push(const wire::Message& message);
+    // A card was published or terminated. Never waits: a subscriber that is
+    // slow to read gets the card's latest state once it reads again.
+    void notify(bool published, uint32_t card, uint64_t seq);
 
 private:
+    // What a subscriber has yet to hear of one card.
+    struct CardNews {
+        bool terminated = false; // since the last report
+        bool published = false;  // since the last termination, and present now
+        uint64_t seq = 0;
+    };
+
     void serve();
+    bool handleBuffered(std::vector<int>& descriptors);
     bool handle(wire::Message& request, std::vector<int>& descriptors);
-    bool reply(const wire::Message& message, std::span<const int> descriptors = {});
+    void queue(const wire::Message& message, std::span<const int> descriptors = {});
+    bool flush();
+    void collectNews();
+    bool sleep(std::vector<int>& descriptors);
+    bool sleepOnChannel(std::vector<int>& descriptors);
     wire::Message call(const wire::Message& request);
+    wire::Message subscribe();
     bool attachChannel(std::vector<int>& descriptors);
-    // Answers channel calls until the socket has something; false when the
-    // slot held nonsense.
+    bool callPosted();
+    // Answers channel calls while they come quickly; false when the slot held nonsense.
     bool serveChannel();
     bool answerChannelCall();
 
@@ -45,14 +61,27 @@ private:
     int fd_;
     std::function<void()> ended_;
     std::thread thread_;
-    std::mutex writeMutex_;
     std::atomic<bool> finished_{false};
-    std::atomic<bool> subscribed_{false};
     std::atomic<bool> stopping_{false};
     std::shared_ptr<UserClient> client_;
     wire::FrameReader reader_;
     std::unique_ptr<wire::CallChannel> channel_;
-    uint32_t served_ = 0; // the sequence of the channel call answered last
+    std::unique_ptr<wire::CallRequest> request_; // the channel call being answered
+    std::atomic<wire::CallSlot*> wakeSlot_{nullptr}; // for shutDown on another thread
+    uint32_t served_ = 0;     // the sequence of the channel call answered last
+    bool wokeClient_ = false; // its client slept through that call
+
+    // Bytes the client has not taken yet, and the descriptors that go with the first.
+    std::vector<uint8_t> out_;
+    size_t outStart_ = 0;
+    std::vector<int> outDescriptors_;
+
+    // Publication news, filled by any thread, sent by the session's.
+    std::mutex newsMutex_;
+    std::atomic<bool> subscribed_{false};
+    int newsFd_ = -1; // an eventfd that wakes the session for news
+    bool newsWaiting_ = false;
+    std::array<CardNews, Simulation::kMaxCards> news_{};
 };
 
 } // namespace tw::kdriver

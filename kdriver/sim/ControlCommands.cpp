@@ -127,7 +127,10 @@ private:
         if (!config)
             throw CommandError(parsed.is_discarded() ? "the card is not valid JSON" : error);
         done({});
-        return {{"index", sim_.addCard(*config)}};
+        const std::optional<uint32_t> index = sim_.addCard(*config);
+        if (!index)
+            throw CommandError("the driver holds at most " + std::to_string(Simulation::kMaxCards) + " cards");
+        return {{"index", *index}};
     }
 
     nlohmann::json present(bool present)

@@ -27,12 +27,13 @@ CallReply failure(int32_t result)
 Simulation::Simulation(const std::vector<CardConfig>& cards)
 {
     for (const CardConfig& config : cards)
-        cards_.emplace_back(config);
+        if (count_ < kMaxCards)
+            cards_[count_++] = std::make_unique<Card>(config);
 }
 
 void Simulation::setEventSink(EventSink sink)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(eventMutex_);
     sink_ = std::move(sink);
 }
 
@@ -43,45 +44,54 @@ void Simulation::announce(bool published, uint32_t card)
         sink_(published, card, seq_);
 }
 
-std::vector<uint32_t> Simulation::publishedCards(uint64_t& seq)
+std::vector<uint32_t> Simulation::publishedCards(uint64_t& seq) { return publishedCards(seq, [] {}); }
+
+std::vector<uint32_t> Simulation::publishedCards(uint64_t& seq, const std::function<void()>& then)
 {
-    std::lock_guard lock(mutex_);
+    // Presence changes only under eventMutex_, so it alone suffices to read it.
+    std::lock_guard lock(eventMutex_);
     std::vector<uint32_t> published;
-    for (uint32_t i = 0; i < cards_.size(); ++i)
-        if (cards_[i].present)
+    for (uint32_t i = 0; i < count_; ++i)
+        if (card(i).sim.present)
             published.push_back(i);
     seq = seq_;
+    then();
     return published;
 }
 
-std::shared_ptr<UserClient> Simulation::open(uint32_t card, int32_t& result)
+std::shared_ptr<UserClient> Simulation::open(uint32_t index, int32_t& result)
 {
-    std::lock_guard lock(mutex_);
-    if (card >= cards_.size() || !cards_[card].present) {
-        result = kIOReturnNoDevice;
+    result = kIOReturnNoDevice;
+    if (index >= count_.load())
         return nullptr;
-    }
+    Card& card = this->card(index);
+    std::lock_guard lock(card.mutex);
+    if (!card.sim.present)
+        return nullptr;
     auto client = std::make_shared<UserClient>();
-    client->card = card;
-    client->generation = cards_[card].generation;
-    std::erase_if(clients_, [](const std::weak_ptr<UserClient>& c) { return c.expired(); });
-    clients_.push_back(client);
+    client->card = index;
+    client->generation = card.sim.generation;
+    std::erase_if(card.clients, [](const std::weak_ptr<UserClient>& c) { return c.expired(); });
+    card.clients.push_back(client);
     result = kIOReturnSuccess;
     return client;
 }
 
 void Simulation::close(const std::shared_ptr<UserClient>& client)
 {
-    std::lock_guard lock(mutex_);
+    Card& card = this->card(client->card);
+    std::lock_guard lock(card.mutex);
     client->midiQueue.reset();
-    std::erase_if(clients_, [&](const std::weak_ptr<UserClient>& c) { return c.expired() || c.lock() == client; });
+    std::erase_if(card.clients,
+                  [&](const std::weak_ptr<UserClient>& c) { return c.expired() || c.lock() == client; });
 }
 
 CallReply Simulation::call(UserClient& client, uint32_t selector, std::span<const uint64_t> scalars,
                            std::span<const uint8_t> input, uint32_t outputCapacity)
 {
-    std::lock_guard lock(mutex_);
-    SimCard& card = cards_[client.card];
+    Card& slot = this->card(client.card);
+    std::lock_guard lock(slot.mutex);
+    SimCard& card = slot.sim;
     if (!card.present || card.generation != client.generation) {
         // A reader of a void connection must still be able to stop.
         if (selector == kSelStopMidi && client.midiQueue)
@@ -211,7 +221,7 @@ CallReply Simulation::midiControl(UserClient& client, uint32_t selector)
 
 int32_t Simulation::setNotificationDescriptor(UserClient& client, int fd)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(card(client.card).mutex);
     if (!client.midiQueue)
         return kIOReturnNotOpen;
     client.midiQueue->setNotification(fd);
@@ -220,7 +230,7 @@ int32_t Simulation::setNotificationDescriptor(UserClient& client, int fd)
 
 int32_t Simulation::midiQueueDescriptor(UserClient& client, int& fd, uint64_t& size)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(card(client.card).mutex);
     if (!client.midiQueue)
         return kIOReturnNotOpen;
     fd = client.midiQueue->memoryDescriptor();
@@ -228,21 +238,13 @@ int32_t Simulation::midiQueueDescriptor(UserClient& client, int& fd, uint64_t& s
     return kIOReturnSuccess;
 }
 
-bool Simulation::hasCard(uint32_t card)
-{
-    std::lock_guard lock(mutex_);
-    return card < cards_.size();
-}
+bool Simulation::hasCard(uint32_t card) { return card < count_.load(); }
 
-int Simulation::cardType(uint32_t card)
-{
-    std::lock_guard lock(mutex_);
-    return cards_[card].config().type;
-}
+int Simulation::cardType(uint32_t card) { return this->card(card).sim.config().type; }
 
 nlohmann::json Simulation::cardJsonLocked(uint32_t index)
 {
-    SimCard& card = cards_[index];
+    SimCard& card = this->card(index).sim;
     const Surroundings& around = card.surroundings();
     const int type = card.config().type;
     nlohmann::json json = {{"index", index},
@@ -274,75 +276,75 @@ nlohmann::json Simulation::cardJsonLocked(uint32_t index)
     return json;
 }
 
-nlohmann::json Simulation::cardJson(uint32_t card)
+nlohmann::json Simulation::cardJson(uint32_t index)
 {
-    std::lock_guard lock(mutex_);
-    return cardJsonLocked(card);
+    std::lock_guard lock(card(index).mutex);
+    return cardJsonLocked(index);
 }
 
 nlohmann::json Simulation::cardsJson()
 {
-    std::lock_guard lock(mutex_);
     nlohmann::json list = nlohmann::json::array();
-    for (uint32_t i = 0; i < cards_.size(); ++i)
-        list.push_back(cardJsonLocked(i));
+    for (uint32_t i = 0; i < count_.load(); ++i)
+        list.push_back(cardJson(i));
     return list;
 }
 
-nlohmann::json Simulation::log(std::optional<uint32_t> card, bool clear)
+nlohmann::json Simulation::log(std::optional<uint32_t> card, bool clear) { return log_.list(card, clear); }
+
+nlohmann::json Simulation::gains(uint32_t index)
 {
-    std::lock_guard lock(mutex_);
-    return log_.list(card, clear);
+    std::lock_guard lock(card(index).mutex);
+    return {{"card", index}, {"gains", card(index).sim.gains()}};
 }
 
-nlohmann::json Simulation::gains(uint32_t card)
+std::optional<uint32_t> Simulation::addCard(const CardConfig& config)
 {
-    std::lock_guard lock(mutex_);
-    return {{"card", card}, {"gains", cards_[card].gains()}};
-}
-
-uint32_t Simulation::addCard(const CardConfig& config)
-{
-    std::lock_guard lock(mutex_);
-    cards_.emplace_back(config);
-    const auto index = uint32_t(cards_.size() - 1);
+    std::lock_guard lock(eventMutex_);
+    const uint32_t index = count_.load();
+    if (index >= kMaxCards)
+        return std::nullopt;
+    cards_[index] = std::make_unique<Card>(config);
+    count_.store(index + 1);
     announce(true, index);
     return index;
 }
 
 void Simulation::setPresent(uint32_t index, bool present)
 {
-    std::lock_guard lock(mutex_);
-    SimCard& card = cards_[index];
-    if (card.present == present)
-        return;
-    card.present = present;
-    if (!present) {
-        ++card.generation;
-        // Its connections are void, StopMidi among their calls: wake their readers now.
-        for (const std::weak_ptr<UserClient>& weak : clients_)
-            if (const std::shared_ptr<UserClient> client = weak.lock(); client && client->card == index &&
-                                                                       client->midiQueue)
-                client->midiQueue->push(nullptr, 0);
+    std::lock_guard events(eventMutex_);
+    Card& card = this->card(index);
+    {
+        std::lock_guard lock(card.mutex);
+        if (card.sim.present == present)
+            return;
+        card.sim.present = present;
+        if (!present) {
+            ++card.sim.generation;
+            // Its connections are void, StopMidi among their calls: wake their readers now.
+            for (const std::weak_ptr<UserClient>& weak : card.clients)
+                if (const std::shared_ptr<UserClient> client = weak.lock(); client && client->midiQueue)
+                    client->midiQueue->push(nullptr, 0);
+        }
     }
     announce(present, index);
 }
 
-void Simulation::changeCard(uint32_t card, const std::function<void(SimCard&)>& fn)
+void Simulation::changeCard(uint32_t index, const std::function<void(SimCard&)>& fn)
 {
-    std::lock_guard lock(mutex_);
-    fn(cards_[card]);
+    std::lock_guard lock(card(index).mutex);
+    fn(card(index).sim);
 }
 
-size_t Simulation::midiIn(uint32_t card, uint32_t port, std::span<const uint8_t> bytes)
+size_t Simulation::midiIn(uint32_t index, uint32_t port, std::span<const uint8_t> bytes)
 {
-    std::lock_guard lock(mutex_);
+    Card& card = this->card(index);
+    std::lock_guard lock(card.mutex);
     const std::vector<std::vector<uint8_t>> entries = packMidiRecords(hostClock().nowNanos(), uint8_t(port), bytes);
     size_t queued = 0;
-    for (const std::weak_ptr<UserClient>& weak : clients_) {
+    for (const std::weak_ptr<UserClient>& weak : card.clients) {
         const std::shared_ptr<UserClient> client = weak.lock();
-        if (!client || client->card != card || client->generation != cards_[card].generation ||
-            !client->midiQueue)
+        if (!client || client->generation != card.sim.generation || !client->midiQueue)
             continue;
         bool all = true;
         for (const std::vector<uint8_t>& entry : entries)
@@ -353,10 +355,10 @@ size_t Simulation::midiIn(uint32_t card, uint32_t port, std::span<const uint8_t>
     return queued;
 }
 
-std::vector<uint8_t> Simulation::midiOut(uint32_t card, uint32_t port, bool clear)
+std::vector<uint8_t> Simulation::midiOut(uint32_t index, uint32_t port, bool clear)
 {
-    std::lock_guard lock(mutex_);
-    std::vector<uint8_t>& sent = cards_[card].midiSent[port];
+    std::lock_guard lock(card(index).mutex);
+    std::vector<uint8_t>& sent = card(index).sim.midiSent[port];
     std::vector<uint8_t> bytes = sent;
     if (clear)
         sent.clear();

@@ -1,12 +1,14 @@
 #pragma once
 // The simulated driver: the cards, their services, the write log and every
-// connection's view of them. One lock guards it all, so the daemon's sessions
-// and tidewell-ctl see one consistent driver.
+// connection's view of them. Each card has a lock of its own, so calls on
+// different cards never wait for each other; publication has one more, taken
+// before a card's, so every listener sees publications in one order.
 #include "kdriver/sim/SimCard.h"
 #include "kdriver/sim/UserClient.h"
 #include "kdriver/sim/WriteLog.h"
 
-#include <deque>
+#include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +25,10 @@ struct CallReply {
 
 class Simulation {
 public:
+    // add-card refuses more.
+    static constexpr uint32_t kMaxCards = 64;
+
+    // Cards beyond kMaxCards are left out.
     explicit Simulation(const std::vector<CardConfig>& cards);
 
     // Publication events for every listener, in the order they happen; seq
@@ -31,6 +37,8 @@ public:
     void setEventSink(EventSink sink);
 
     std::vector<uint32_t> publishedCards(uint64_t& seq);
+    // The same, with then() run before any later event reaches the sink.
+    std::vector<uint32_t> publishedCards(uint64_t& seq, const std::function<void()>& then);
     // A connection to a published card, or nothing (result then says why).
     std::shared_ptr<UserClient> open(uint32_t card, int32_t& result);
     void close(const std::shared_ptr<UserClient>& client);
@@ -47,28 +55,40 @@ public:
     nlohmann::json cardsJson();
     nlohmann::json log(std::optional<uint32_t> card, bool clear);
     nlohmann::json gains(uint32_t card);
-    uint32_t addCard(const CardConfig& config);
+    // The new card's index; nothing when there are kMaxCards already.
+    std::optional<uint32_t> addCard(const CardConfig& config);
     void setPresent(uint32_t card, bool present);
-    // Applies fn to the card under the lock.
+    // Applies fn to the card under its lock.
     void changeCard(uint32_t card, const std::function<void(SimCard&)>& fn);
     // Bytes arriving at a card's MIDI port; the count that reached a queue.
     size_t midiIn(uint32_t card, uint32_t port, std::span<const uint8_t> bytes);
     std::vector<uint8_t> midiOut(uint32_t card, uint32_t port, bool clear);
 
 private:
+    struct Card {
+        explicit Card(const CardConfig& config) : sim(config) {}
+        std::mutex mutex;
+        SimCard sim;
+        // Its connections; input reaches those that opened MIDI.
+        std::vector<std::weak_ptr<UserClient>> clients;
+    };
+    // A card that exists (index below count_); its lock is not taken.
+    Card& card(uint32_t index) { return *cards_[index]; }
     CallReply callCard(UserClient& client, SimCard& card, uint32_t selector, std::span<const uint64_t> scalars,
                        std::span<const uint8_t> input, uint32_t outputCapacity);
     CallReply writeMidiData(SimCard& card, std::span<const uint8_t> input, uint32_t outputCapacity);
     CallReply midiControl(UserClient& client, uint32_t selector);
     nlohmann::json cardJsonLocked(uint32_t card);
+    // With eventMutex_ held.
     void announce(bool published, uint32_t card);
 
-    std::mutex mutex_;
-    std::deque<SimCard> cards_;
-    WriteLog log_;
+    // Cards are only ever added; a slot once filled stays.
+    std::array<std::unique_ptr<Card>, kMaxCards> cards_;
+    std::atomic<uint32_t> count_{0};
+    std::mutex eventMutex_; // publication, the event count, the sink, adding cards
     EventSink sink_;
     uint64_t seq_ = 0;
-    std::vector<std::weak_ptr<UserClient>> clients_;
+    WriteLog log_;
 };
 
 } // namespace tw::kdriver

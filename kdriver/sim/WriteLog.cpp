@@ -22,6 +22,7 @@ nlohmann::json toJson(const LogEntry& entry)
 
 void WriteLog::add(const LogEntry& entry)
 {
+    std::lock_guard lock(mutex_);
     if (entries_.size() == kCapacity)
         entries_.pop_front();
     entries_.push_back(entry);
@@ -29,13 +30,17 @@ void WriteLog::add(const LogEntry& entry)
 
 nlohmann::json WriteLog::list(std::optional<uint32_t> card, bool clear)
 {
-    nlohmann::json out = nlohmann::json::array();
     auto listed = [&](const LogEntry& entry) { return !card || entry.card == *card; };
-    for (const LogEntry& entry : entries_)
-        if (listed(entry))
-            out.push_back(toJson(entry));
-    if (clear)
-        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), listed), entries_.end());
+    std::vector<LogEntry> copied;
+    {
+        std::lock_guard lock(mutex_);
+        std::copy_if(entries_.begin(), entries_.end(), std::back_inserter(copied), listed);
+        if (clear)
+            entries_.erase(std::remove_if(entries_.begin(), entries_.end(), listed), entries_.end());
+    }
+    nlohmann::json out = nlohmann::json::array();
+    for (const LogEntry& entry : copied)
+        out.push_back(toJson(entry));
     return out;
 }
 

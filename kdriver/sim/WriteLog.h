@@ -1,9 +1,11 @@
 #pragma once
-// Every write that reached a card, in order, for tidewell-ctl log.
+// Every write that reached a card, in order, for tidewell-ctl log. Any
+// thread may add; the lock is held only to copy entries, never to format them.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <optional>
 
 namespace tw::kdriver {
@@ -25,6 +27,7 @@ public:
     nlohmann::json list(std::optional<uint32_t> card, bool clear);
 
 private:
+    std::mutex mutex_;
     std::deque<LogEntry> entries_;
 };
 

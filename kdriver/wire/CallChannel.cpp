@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,58 +54,80 @@ std::unique_ptr<CallChannel> CallChannel::map(int fd)
 
 CallChannel::~CallChannel() { munmap(slot_, sizeof(CallSlot)); }
 
-bool writeCallRequest(CallData& data, const Message& request)
+void wakeWaiters(std::atomic<uint32_t>& word)
 {
-    if (request.scalars.size() > kMaxScalars || request.blob.size() > kMaxCallStructure ||
-        request.arg > kMaxCallStructure)
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+bool wakeDriver(CallSlot& slot)
+{
+    // Whoever takes the flag back owes the wake-up, so none is made twice.
+    if (slot.driverAsleep.exchange(0) == 0)
         return false;
-    data.selector = request.code;
-    data.scalarCount = uint32_t(request.scalars.size());
-    data.inputSize = uint32_t(request.blob.size());
-    data.outputCapacity = request.arg;
-    std::copy(request.scalars.begin(), request.scalars.end(), data.scalars);
-    std::copy(request.blob.begin(), request.blob.end(), data.input);
+    slot.driverWake.fetch_add(1);
+    wakeWaiters(slot.driverWake);
     return true;
 }
 
-std::optional<Message> readCallRequest(const CallData& data)
+void waitWhile(std::atomic<uint32_t>& word, uint32_t expected, std::chrono::nanoseconds timeout)
 {
-    const uint32_t scalarCount = readOnce(data.scalarCount);
-    const uint32_t inputSize = readOnce(data.inputSize);
-    Message request;
-    request.kind = Kind::Call;
-    request.code = readOnce(data.selector);
-    request.arg = readOnce(data.outputCapacity);
-    if (scalarCount > kMaxScalars || inputSize > kMaxCallStructure || request.arg > kMaxCallStructure)
-        return std::nullopt;
-    request.scalars.assign(data.scalars, data.scalars + scalarCount);
-    request.blob.assign(data.input, data.input + inputSize);
-    return request;
+    const timespec patience{time_t(timeout.count() / 1'000'000'000), long(timeout.count() % 1'000'000'000)};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT, expected, &patience, nullptr, 0);
 }
 
-bool writeCallReply(CallData& data, const Message& reply)
+bool writeCallRequest(CallData& data, uint32_t selector, std::span<const uint64_t> scalars,
+                      std::span<const uint8_t> input, uint32_t outputCapacity)
 {
-    if (reply.scalars.size() > kMaxScalars)
+    if (scalars.size() > kMaxScalars || input.size() > kMaxCallStructure || outputCapacity > kMaxCallStructure)
+        return false;
+    data.selector = selector;
+    data.scalarCount = uint32_t(scalars.size());
+    data.inputSize = uint32_t(input.size());
+    data.outputCapacity = outputCapacity;
+    std::copy(scalars.begin(), scalars.end(), data.scalars);
+    std::copy(input.begin(), input.end(), data.input);
+    return true;
+}
+
+bool readCallRequest(const CallData& data, CallRequest& request)
+{
+    request.selector = readOnce(data.selector);
+    request.outputCapacity = readOnce(data.outputCapacity);
+    request.scalarCount = readOnce(data.scalarCount);
+    request.inputSize = readOnce(data.inputSize);
+    if (request.scalarCount > kMaxScalars || request.inputSize > kMaxCallStructure ||
+        request.outputCapacity > kMaxCallStructure)
+        return false;
+    std::memcpy(request.scalars, data.scalars, request.scalarCount * sizeof(uint64_t));
+    std::memcpy(request.input, data.input, request.inputSize);
+    return true;
+}
+
+bool writeCallReply(ReplyData& data, int32_t result, std::span<const uint64_t> scalars,
+                    std::span<const uint8_t> output)
+{
+    if (scalars.size() > kMaxScalars)
         return false;
     // The client keeps no more than it has room for, and never more than this.
-    const size_t size = std::min<size_t>(reply.blob.size(), kMaxCallStructure);
-    data.result = int32_t(reply.code);
-    data.replyScalarCount = uint32_t(reply.scalars.size());
+    const size_t size = std::min<size_t>(output.size(), kMaxCallStructure);
+    data.result = result;
+    data.replyScalarCount = uint32_t(scalars.size());
     data.replySize = uint32_t(size);
-    std::copy(reply.scalars.begin(), reply.scalars.end(), data.replyScalars);
-    std::copy_n(reply.blob.begin(), size, data.output);
+    std::copy(scalars.begin(), scalars.end(), data.replyScalars);
+    std::copy_n(output.begin(), size, data.output);
     return true;
 }
 
-Message readCallReply(const CallData& data)
+int32_t readCallReply(const ReplyData& data, std::span<uint64_t> scalars, uint32_t& scalarCount,
+                      std::span<uint8_t> output, size_t& outputSize)
 {
-    const uint32_t scalarCount = std::min(readOnce(data.replyScalarCount), kMaxScalars);
-    const uint32_t size = std::min(readOnce(data.replySize), kMaxCallStructure);
-    Message reply;
-    reply.code = uint32_t(*static_cast<const volatile int32_t*>(&data.result));
-    reply.scalars.assign(data.replyScalars, data.replyScalars + scalarCount);
-    reply.blob.assign(data.output, data.output + size);
-    return reply;
+    scalarCount = std::min({readOnce(data.replyScalarCount), kMaxScalars, uint32_t(scalars.size())});
+    outputSize = std::min({size_t(readOnce(data.replySize)), size_t(kMaxCallStructure), output.size()});
+    if (scalarCount)
+        std::memcpy(scalars.data(), data.replyScalars, scalarCount * sizeof(uint64_t));
+    if (outputSize)
+        std::memcpy(output.data(), data.output, outputSize);
+    return *static_cast<const volatile int32_t*>(&data.result);
 }
 
 } // namespace tw::wire

@@ -1,11 +1,14 @@
 #pragma once
 // A connection's driver calls through shared memory: one request and reply
 // slot, handed over by sequence numbers, so that a call costs no system call
-// while both ends are awake. Whatever the peer wrote is checked before use.
+// while both ends are awake. A side that sleeps waits on a futex in the slot,
+// for a while at a time, looking at the socket in between: that is where a
+// peer that has gone shows. Whatever the peer wrote is checked before use.
 #include "kdriver/wire/WireMessage.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 
 namespace tw::wire {
@@ -13,7 +16,9 @@ namespace tw::wire {
 // The largest structure a call takes or gives.
 constexpr uint32_t kMaxCallStructure = 4096;
 
-// Plain fields, read and written only while the slot is handed over.
+// Plain fields, read and written only while the slot is handed over. The
+// client's call and the driver's reply each begin in the cache line of their
+// sequence number, so a small call moves one line each way.
 struct CallData {
     uint32_t selector;
     uint32_t scalarCount;
@@ -21,21 +26,41 @@ struct CallData {
     uint32_t outputCapacity;
     uint64_t scalars[kMaxScalars];
     uint8_t input[kMaxCallStructure];
+};
+
+struct ReplyData {
     int32_t result;
     uint32_t replyScalarCount;
     uint32_t replySize;
+    uint32_t unused;
     uint64_t replyScalars[kMaxScalars];
     uint8_t output[kMaxCallStructure];
 };
 
 struct CallSlot {
     alignas(64) std::atomic<uint32_t> request; // the sequence of the call posted last
-    std::atomic<uint32_t> driverAsleep;        // set: the driver waits on the socket for a CallPosted
+    std::atomic<uint32_t> driverAsleep;        // set: the driver waits on driverWake
+    std::atomic<uint32_t> driverWake;          // bumped by a client that wakes the driver
+    CallData data;
     alignas(64) std::atomic<uint32_t> reply;   // the sequence of the call answered last
-    std::atomic<uint32_t> clientAsleep;        // the sequence whose CallDone the client waits for; 0: none
-    alignas(64) CallData data;
+    std::atomic<uint32_t> clientAsleep;        // the sequence whose reply the client waits for on reply; 0: none
+    ReplyData answer;
 };
-static_assert(std::atomic<uint32_t>::is_always_lock_free);
+static_assert(std::atomic<uint32_t>::is_always_lock_free && sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+static_assert(offsetof(CallSlot, data.scalars) + 3 * sizeof(uint64_t) <= 64);
+static_assert(offsetof(CallSlot, answer.replyScalars) % 64 + 3 * sizeof(uint64_t) <= 64);
+
+// A call as the driver copied it out of the slot, its counts checked.
+struct CallRequest {
+    uint32_t selector = 0;
+    uint32_t outputCapacity = 0;
+    uint32_t scalarCount = 0;
+    uint32_t inputSize = 0;
+    uint64_t scalars[kMaxScalars];
+    uint8_t input[kMaxCallStructure];
+    std::span<const uint64_t> scalarSpan() const { return {scalars, scalarCount}; }
+    std::span<const uint8_t> inputSpan() const { return {input, inputSize}; }
+};
 
 // One end's mapping of the slot's memory.
 class CallChannel {
@@ -55,14 +80,28 @@ private:
     CallSlot* slot_;
 };
 
-// A Call request into the slot; false when it breaks a bound.
-bool writeCallRequest(CallData& data, const Message& request);
-// The Call request in the slot; nothing when its counts are out of bounds.
-std::optional<Message> readCallRequest(const CallData& data);
-// A reply into the slot; false when it has more scalars than a message may.
-bool writeCallReply(CallData& data, const Message& reply);
-// The reply in the slot, its counts cut to the slot's bounds.
-Message readCallReply(const CallData& data);
+// A call into the slot; false when it breaks a bound.
+bool writeCallRequest(CallData& data, uint32_t selector, std::span<const uint64_t> scalars,
+                      std::span<const uint8_t> input, uint32_t outputCapacity);
+// The call in the slot, copied once so that the client cannot change it
+// under the driver; false when its counts are out of bounds.
+bool readCallRequest(const CallData& data, CallRequest& request);
+// A reply into the slot; false when it has more scalars than a reply may.
+bool writeCallReply(ReplyData& data, int32_t result, std::span<const uint64_t> scalars,
+                    std::span<const uint8_t> output);
+// The reply in the slot into the caller's room, its counts cut to the slot's
+// bounds and to that room; the result.
+int32_t readCallReply(const ReplyData& data, std::span<uint64_t> scalars, uint32_t& scalarCount,
+                      std::span<uint8_t> output, size_t& outputSize);
+
+// Wakes the driver if it sleeps: after a call is posted, or a request sent on
+// the socket of a connection that has a channel. Whether it slept.
+bool wakeDriver(CallSlot& slot);
+
+// Wakes whoever waits on word, in any process that maps it.
+void wakeWaiters(std::atomic<uint32_t>& word);
+// Waits while word holds expected, for at most timeout (or until woken).
+void waitWhile(std::atomic<uint32_t>& word, uint32_t expected, std::chrono::nanoseconds timeout);
 
 // Looks for done() for about budget before giving up; cheaper than a wake-up
 // when the peer answers within it.

@@ -38,15 +38,39 @@ bool FrameReader::frameBuffered(uint32_t maxSize) const
     return !size || end_ - start_ >= *size; // a bad prefix is ready to be reported
 }
 
-FrameReader::Fill FrameReader::fill(int fd, size_t wanted, std::vector<int>* descriptors, int spins)
+std::optional<Received> FrameReader::take(uint32_t maxSize)
+{
+    if (!frameBuffered(maxSize))
+        return std::nullopt;
+    Received result;
+    result.status = Received::Malformed;
+    const std::optional<uint32_t> size = frameSize(std::span<const uint8_t, 4>(buffer_.data() + start_, 4), maxSize);
+    if (!size)
+        return result;
+    std::optional<Message> message = decode(std::span(buffer_.data() + start_, *size), maxSize);
+    start_ += *size;
+    if (start_ == end_)
+        start_ = end_ = 0;
+    if (message) {
+        result.status = Received::Ok;
+        result.message = std::move(*message);
+    }
+    return result;
+}
+
+FrameReader::Pulled FrameReader::fill(int fd, uint32_t maxSize, std::vector<int>* descriptors, bool wait)
 {
     if (start_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
         end_ -= start_;
         start_ = 0;
     }
-    if (buffer_.size() < std::max(wanted, kChunk))
-        buffer_.resize(std::max(wanted, kChunk));
+    // Room for the whole of the frame that has begun, so that it can complete.
+    size_t wanted = kChunk;
+    if (end_ >= 4)
+        wanted = std::max<size_t>(wanted, frameSize(std::span<const uint8_t, 4>(buffer_.data(), 4), maxSize).value_or(0));
+    if (buffer_.size() < std::max(wanted, end_ + 1))
+        buffer_.resize(std::max(wanted, end_ + kChunk));
     for (;;) {
         iovec io{buffer_.data() + end_, buffer_.size() - end_};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxPassedDescriptors)];
@@ -55,55 +79,31 @@ FrameReader::Fill FrameReader::fill(int fd, size_t wanted, std::vector<int>* des
         header.msg_iovlen = 1;
         header.msg_control = control;
         header.msg_controllen = sizeof(control);
-        const bool wait = spins <= 0;
         const ssize_t got = recvmsg(fd, &header, MSG_CMSG_CLOEXEC | (wait ? 0 : MSG_DONTWAIT));
-        if (got < 0 && (errno == EINTR || (!wait && (errno == EAGAIN || errno == EWOULDBLOCK)))) {
-            if (errno != EINTR)
-                --spins;
+        if (got < 0 && errno == EINTR)
             continue;
-        }
-        if (got < 0)
-            return Fill::Error;
-        if (got == 0)
-            return Fill::Closed;
+        if (got < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Pulled::Nothing;
+        if (got <= 0)
+            return Pulled::Closed;
         keepDescriptors(header, descriptors);
         end_ += size_t(got);
-        return Fill::Ok;
+        return Pulled::Data;
     }
 }
 
-Received FrameReader::next(int fd, uint32_t maxSize, std::vector<int>* descriptors, int spins)
+FrameReader::Pulled FrameReader::pull(int fd, uint32_t maxSize, std::vector<int>* descriptors)
 {
-    Received result;
+    return fill(fd, maxSize, descriptors, false);
+}
+
+Received FrameReader::next(int fd, uint32_t maxSize, std::vector<int>* descriptors)
+{
     for (;;) {
-        const size_t held = end_ - start_;
-        if (held >= 4) {
-            const std::optional<uint32_t> size =
-                frameSize(std::span<const uint8_t, 4>(buffer_.data() + start_, 4), maxSize);
-            if (!size) {
-                result.status = Received::Malformed;
-                return result;
-            }
-            if (held >= *size) {
-                std::optional<Message> message = decode(std::span(buffer_.data() + start_, *size), maxSize);
-                start_ += *size;
-                if (start_ == end_)
-                    start_ = end_ = 0;
-                if (!message) {
-                    result.status = Received::Malformed;
-                    return result;
-                }
-                result.status = Received::Ok;
-                result.message = std::move(*message);
-                return result;
-            }
-        }
-        const size_t wanted = held >= 4 ? *frameSize(std::span<const uint8_t, 4>(buffer_.data() + start_, 4), maxSize) : 4;
-        const Fill filled = fill(fd, wanted, descriptors, spins);
-        if (filled != Fill::Ok) {
-            result.status = Received::Closed;
-            return result;
-        }
+        if (std::optional<Received> taken = take(maxSize))
+            return std::move(*taken);
+        if (fill(fd, maxSize, descriptors, true) != Pulled::Data)
+            return {};
     }
 }
 

@@ -1,21 +1,27 @@
 #pragma once
 // Reads messages from a stream socket through a buffer, so that one frame
-// usually costs one system call. Kept per socket for the socket's whole life.
+// usually costs one system call, whatever pieces the frames arrive in. Kept
+// per socket for the socket's whole life.
 #include "kdriver/wire/WireSocket.h"
 
 namespace tw::wire {
 
 class FrameReader {
 public:
-    // spins: how many times to look for data without blocking first, which
-    // saves a wake-up when the answer is due at once.
-    Received next(int fd, uint32_t maxSize, std::vector<int>* descriptors = nullptr, int spins = 0);
-    // A whole frame is waiting in the buffer.
+    // Waits until a whole frame has come; Closed when the peer has gone first.
+    Received next(int fd, uint32_t maxSize, std::vector<int>* descriptors = nullptr);
+
+    enum class Pulled { Data, Nothing, Closed };
+    // Reads what the socket holds now, without waiting.
+    Pulled pull(int fd, uint32_t maxSize, std::vector<int>* descriptors = nullptr);
+    // The next frame that has been read whole; a bad one comes back Malformed
+    // (after which the stream can no longer be trusted).
+    std::optional<Received> take(uint32_t maxSize);
+    // A whole frame (or a bad prefix) is waiting in the buffer.
     bool frameBuffered(uint32_t maxSize) const;
 
 private:
-    enum class Fill { Ok, Closed, Error };
-    Fill fill(int fd, size_t wanted, std::vector<int>* descriptors, int spins);
+    Pulled fill(int fd, uint32_t maxSize, std::vector<int>* descriptors, bool wait);
 
     std::vector<uint8_t> buffer_;
     size_t start_ = 0;

@@ -38,7 +38,7 @@ private:
     size_t pos_ = 0;
 };
 
-bool knownKind(uint16_t kind) { return kind >= uint16_t(Kind::Reply) && kind <= uint16_t(Kind::CallDone); }
+bool knownKind(uint16_t kind) { return kind >= uint16_t(Kind::Reply) && kind <= uint16_t(Kind::AttachCallChannel); }
 
 } // namespace
 

@@ -22,8 +22,6 @@ enum class Kind : uint16_t {
     SetNotificationPort = 9, // carries the notification descriptor
     MapMemory = 10,          // code: memory type; the reply carries the shared memory descriptor
     AttachCallChannel = 11,  // carries the call channel's memory; calls then go through it
-    CallPosted = 12,         // no reply: a call waits in the channel of a driver that sleeps
-    CallDone = 13,           // pushed: a reply waits in the channel of a client that sleeps
 };
 
 constexpr uint32_t kMaxScalars = 16;

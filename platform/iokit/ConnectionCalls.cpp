@@ -2,48 +2,82 @@
 
 #include "iokit/DriverLink.h"
 
+#include <algorithm>
+#include <atomic>
+#include <poll.h>
 #include <unistd.h>
 
 namespace tw::iokit {
 namespace {
 
-// Most calls are answered well within this; a longer one is worth a wake-up.
-constexpr std::chrono::microseconds kReplyPatience{200};
+using std::chrono::nanoseconds;
 
-// With the connection's lock held.
-std::optional<wire::Message> callThroughChannel(Connection& connection, const wire::Message& request)
+// A driver that is awake answers well within this; one that is not is
+// cheaper to sleep through than to watch.
+constexpr nanoseconds kReplyPatience{5'000};
+// A client asleep looks at its socket this often: a driver that has gone
+// shows there.
+constexpr nanoseconds kSleepLook{50'000'000};
+
+// The driver sends nothing on the socket of a connection while a channel call
+// is out: anything there is its end.
+bool driverGone(int fd)
+{
+    pollfd watched{fd, POLLIN, 0};
+    return poll(&watched, 1, 0) != 0;
+}
+
+// With the connection's lock held; false when the driver has gone.
+bool callThroughChannel(Connection& connection, CallArguments& call, IOReturn& result)
 {
     wire::CallSlot& slot = connection.channel->slot();
-    if (!wire::writeCallRequest(slot.data, request))
-        return std::nullopt;
+    if (!wire::writeCallRequest(slot.data, call.selector, call.scalars, call.input, uint32_t(call.output.size()))) {
+        result = kIOReturnBadArgument;
+        return true;
+    }
     // Zero names no call: a client asleep waits for a call's sequence.
     connection.sequence = connection.sequence == UINT32_MAX ? 1 : connection.sequence + 1;
     const uint32_t sequence = connection.sequence;
     slot.request.store(sequence);
-    // Whoever takes the flag back owes the wake-up, so none is sent twice.
-    const bool woken = slot.driverAsleep.exchange(0) != 0;
-    if (woken) {
-        wire::Message posted;
-        posted.kind = wire::Kind::CallPosted;
-        if (!wire::sendMessage(connection.fd, posted, {}, wire::kMaxRequestSize))
-            return std::nullopt;
-    }
+    const bool woken = wire::wakeDriver(slot);
     const auto answered = [&] { return slot.reply.load() == sequence; };
     // A driver that had to be woken answers only after its own wake-up: a
     // timer's call every 30 ms would spin through all of that.
-    if (!wire::spinFor(woken ? std::chrono::microseconds{0} : kReplyPatience, answered)) {
+    if (!wire::spinFor(woken ? nanoseconds{0} : kReplyPatience, answered)) {
         // Said before the last look, so a reply given meanwhile is either seen
-        // here or announced on the socket, which also tells of a driver gone.
+        // here or comes with a wake-up.
         slot.clientAsleep.store(sequence);
-        uint32_t waiting = sequence;
-        if (!answered() || !slot.clientAsleep.compare_exchange_strong(waiting, 0)) {
-            // The driver took the flag: its CallDone is on the way.
-            const wire::Received done = connection.reader.next(connection.fd, wire::kMaxReplySize);
-            if (done.status != wire::Received::Ok || done.message.kind != wire::Kind::CallDone || !answered())
-                return std::nullopt;
+        for (uint32_t seen = slot.reply.load(); seen != sequence; seen = slot.reply.load()) {
+            wire::waitWhile(slot.reply, seen, kSleepLook);
+            if (!answered() && driverGone(connection.fd))
+                return false;
         }
+        uint32_t waiting = sequence;
+        slot.clientAsleep.compare_exchange_strong(waiting, 0);
     }
-    return wire::readCallReply(slot.data);
+    result = wire::readCallReply(slot.answer, call.outputScalars, call.outputScalarCount, call.output,
+                                 call.outputSize);
+    return true;
+}
+
+// The same on the socket, for a connection without a channel.
+bool callThroughSocket(Connection& connection, CallArguments& call, IOReturn& result)
+{
+    wire::Message request;
+    request.kind = wire::Kind::Call;
+    request.code = call.selector;
+    request.arg = uint32_t(call.output.size());
+    request.scalars.assign(call.scalars.begin(), call.scalars.end());
+    request.blob.assign(call.input.begin(), call.input.end());
+    const std::optional<wire::Message> reply = exchange(connection.fd, connection.reader, request);
+    if (!reply)
+        return false;
+    call.outputScalarCount = uint32_t(std::min(reply->scalars.size(), call.outputScalars.size()));
+    std::copy_n(reply->scalars.begin(), call.outputScalarCount, call.outputScalars.begin());
+    call.outputSize = std::min(reply->blob.size(), call.output.size());
+    std::copy_n(reply->blob.begin(), call.outputSize, call.output.begin());
+    result = IOReturn(reply->code);
+    return true;
 }
 
 } // namespace
@@ -64,17 +98,19 @@ void attachCallChannel(Connection& connection)
         connection.channel = std::move(channel);
 }
 
-std::optional<wire::Message> connectionCall(Connection& connection, const wire::Message& request)
+IOReturn connectionCall(Connection& connection, CallArguments& call)
 {
     std::lock_guard lock(connection.mutex);
     if (connection.dead)
-        return std::nullopt;
-    std::optional<wire::Message> reply = connection.channel
-                                             ? callThroughChannel(connection, request)
-                                             : exchange(connection.fd, connection.reader, request);
-    if (!reply)
+        return kIOReturnNotResponding;
+    IOReturn result = kIOReturnSuccess;
+    const bool answered = connection.channel ? callThroughChannel(connection, call, result)
+                                             : callThroughSocket(connection, call, result);
+    if (!answered) {
         connection.dead = true;
-    return reply;
+        return kIOReturnNotResponding;
+    }
+    return result;
 }
 
 std::optional<wire::Message> connectionExchange(Connection& connection, const wire::Message& request,
@@ -83,7 +119,13 @@ std::optional<wire::Message> connectionExchange(Connection& connection, const wi
     std::lock_guard lock(connection.mutex);
     if (connection.dead)
         return std::nullopt;
-    std::optional<wire::Message> reply = exchange(connection.fd, connection.reader, request, send, received);
+    if (!wire::sendMessage(connection.fd, request, send, wire::kMaxRequestSize)) {
+        connection.dead = true;
+        return std::nullopt;
+    }
+    if (connection.channel)
+        wire::wakeDriver(connection.channel->slot());
+    std::optional<wire::Message> reply = awaitReply(connection.fd, connection.reader, received);
     if (!reply)
         connection.dead = true;
     return reply;

@@ -14,9 +14,21 @@ namespace tw::iokit {
 // on the socket.
 void attachCallChannel(Connection& connection);
 
-// A Call request, within the channel's bounds, and its reply; nothing when the
-// driver has gone.
-std::optional<wire::Message> connectionCall(Connection& connection, const wire::Message& request);
+// One method call: its arguments, the caller's room for what comes back, and
+// how much of that room the reply filled.
+struct CallArguments {
+    uint32_t selector = 0;
+    std::span<const uint64_t> scalars;
+    std::span<const uint8_t> input;
+    std::span<uint64_t> outputScalars;
+    std::span<uint8_t> output;
+    uint32_t outputScalarCount = 0;
+    size_t outputSize = 0;
+};
+
+// A call within the channel's bounds; its result, or kIOReturnNotResponding
+// when the driver has gone.
+IOReturn connectionCall(Connection& connection, CallArguments& call);
 
 // Any other request and its reply on the socket; nothing when the driver has gone.
 std::optional<wire::Message> connectionExchange(Connection& connection, const wire::Message& request,

@@ -19,9 +19,6 @@ namespace {
 
 constexpr uint64_t kSpawnPoll = 10'000'000; // 10 ms
 constexpr int kSpawnPolls = 1000;           // give a new driver 10 s
-// A reply usually comes within a few hundred looks; each look costs less
-// than the wake-up it saves.
-constexpr int kSpinsForReply = 400;
 
 // A driver that a program started ends once it has had no client for this long.
 constexpr const char* kSpawnedIdleSeconds = "30";
@@ -106,15 +103,20 @@ int connectToDriver()
     return fd;
 }
 
+std::optional<wire::Message> awaitReply(int fd, wire::FrameReader& reader, std::vector<int>* receivedDescriptors)
+{
+    wire::Received received = reader.next(fd, wire::kMaxReplySize, receivedDescriptors);
+    if (received.status != wire::Received::Ok || received.message.kind != wire::Kind::Reply)
+        return std::nullopt;
+    return std::move(received.message);
+}
+
 std::optional<wire::Message> exchange(int fd, wire::FrameReader& reader, const wire::Message& request,
                                       std::span<const int> sendDescriptors, std::vector<int>* receivedDescriptors)
 {
     if (fd < 0 || !wire::sendMessage(fd, request, sendDescriptors, wire::kMaxRequestSize))
         return std::nullopt;
-    wire::Received received = reader.next(fd, wire::kMaxReplySize, receivedDescriptors, kSpinsForReply);
-    if (received.status != wire::Received::Ok || received.message.kind != wire::Kind::Reply)
-        return std::nullopt;
-    return std::move(received.message);
+    return awaitReply(fd, reader, receivedDescriptors);
 }
 
 std::optional<std::vector<uint32_t>> listServices(uint64_t& seq)

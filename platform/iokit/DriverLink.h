@@ -12,6 +12,10 @@ namespace tw::iokit {
 // A new socket to the driver, or -1.
 int connectToDriver();
 
+// The reply to a request sent on fd; nothing when the driver has gone.
+std::optional<wire::Message> awaitReply(int fd, wire::FrameReader& reader,
+                                        std::vector<int>* receivedDescriptors = nullptr);
+
 // One request and its reply on fd, read through the socket's reader;
 // nothing when the driver has gone.
 std::optional<wire::Message> exchange(int fd, wire::FrameReader& reader, const wire::Message& request,

@@ -133,29 +133,19 @@ kern_return_t IOConnectCallMethod(io_connect_t connect, uint32_t selector, const
     if (inputCount > tw::wire::kMaxScalars || (inputCount && !input) || inputStructCnt > tw::wire::kMaxCallStructure ||
         (inputStructCnt && !inputStruct) || outputCapacity > tw::wire::kMaxCallStructure)
         return kIOReturnBadArgument;
-    tw::wire::Message request;
-    request.kind = tw::wire::Kind::Call;
-    request.code = selector;
-    request.arg = uint32_t(outputCapacity);
-    request.scalars.assign(input, input + inputCount);
-    const auto* in = static_cast<const uint8_t*>(inputStruct);
-    request.blob.assign(in, in + inputStructCnt);
-
-    const std::optional<tw::wire::Message> reply = connectionCall(*connection, request);
-    if (!reply)
-        return kIOReturnNotResponding;
-    const uint32_t scalarCapacity = output && outputCnt ? *outputCnt : 0;
-    const auto scalars = uint32_t(std::min<size_t>(reply->scalars.size(), scalarCapacity));
-    if (scalars)
-        std::memcpy(output, reply->scalars.data(), scalars * sizeof(uint64_t));
+    const uint32_t scalarCapacity = output && outputCnt ? std::min(*outputCnt, tw::wire::kMaxScalars) : 0;
+    CallArguments call;
+    call.selector = selector;
+    call.scalars = {input, inputCount};
+    call.input = {static_cast<const uint8_t*>(inputStruct), inputStructCnt};
+    call.outputScalars = {output, scalarCapacity};
+    call.output = {static_cast<uint8_t*>(outputStruct), outputCapacity};
+    const IOReturn result = connectionCall(*connection, call);
     if (outputCnt)
-        *outputCnt = scalars;
-    const size_t bytes = std::min(reply->blob.size(), outputCapacity);
-    if (bytes)
-        std::memcpy(outputStruct, reply->blob.data(), bytes);
+        *outputCnt = result == kIOReturnNotResponding ? 0 : call.outputScalarCount;
     if (outputStructCnt)
-        *outputStructCnt = bytes;
-    return IOReturn(reply->code);
+        *outputStructCnt = result == kIOReturnNotResponding ? 0 : call.outputSize;
+    return result;
 }
 
 kern_return_t IOConnectCallScalarMethod(io_connect_t connection, uint32_t selector, const uint64_t* input,

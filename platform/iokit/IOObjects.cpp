@@ -20,7 +20,16 @@ Table& table()
 
 } // namespace
 
-Connection::~Connection() { close(fd); }
+Connection::~Connection()
+{
+    close(fd);
+    // A driver asleep on the channel would notice the close only when it next
+    // looks at the socket.
+    if (channel) {
+        channel->slot().driverWake.fetch_add(1);
+        wire::wakeWaiters(channel->slot().driverWake);
+    }
+}
 
 io_object_t addObject(std::shared_ptr<IOObject> object)
 {

@@ -112,19 +112,16 @@ TEST(CallChannel, ReplyAfterTheClientSleptWakesItAndIsCutToItsBounds)
     ScriptedDriver driver([](CallSlot& slot, int fd) {
         awaitWord(slot.clientAsleep, 1);
         EXPECT_EQ(slot.data.selector, uint32_t(kSelReadStatus));
-        slot.data.result = 0;
-        slot.data.replyScalarCount = 0xFFFFFFFF;
-        slot.data.replySize = 0xFFFFFFFF;
+        slot.answer.result = 0;
+        slot.answer.replyScalarCount = 0xFFFFFFFF;
+        slot.answer.replySize = 0xFFFFFFFF;
         for (uint64_t i = 0; i < tw::wire::kMaxScalars; ++i)
-            slot.data.replyScalars[i] = 100 + i;
+            slot.answer.replyScalars[i] = 100 + i;
         slot.reply.store(slot.request.load());
         // Unless the client saw the reply first and took its flag back.
         uint32_t waiting = 1;
-        if (slot.clientAsleep.compare_exchange_strong(waiting, 0)) {
-            Message done;
-            done.kind = Kind::CallDone;
-            ASSERT_TRUE(tw::wire::sendMessage(fd, done));
-        }
+        if (slot.clientAsleep.compare_exchange_strong(waiting, 0))
+            tw::wire::wakeWaiters(slot.reply);
     });
     const io_connect_t connection = openFirstCard();
     uint64_t words[3] = {};

@@ -158,8 +158,7 @@ TEST(DaemonRobustness, GarbageInTheCallSlotClosesOnlyThatSession)
         ASSERT_GE(bad, 0) << name;
         spoil(channel->slot().data);
         channel->slot().request.store(1);
-        // A driver still awake may have closed the socket before this lands.
-        tw::wire::sendMessage(bad, request(Kind::CallPosted), {}, tw::wire::kMaxRequestSize);
+        tw::wire::wakeDriver(channel->slot());
         EXPECT_TRUE(closedByDriver(bad)) << name;
         close(bad);
 
@@ -167,16 +166,16 @@ TEST(DaemonRobustness, GarbageInTheCallSlotClosesOnlyThatSession)
         slot.data.selector = 3; // read status
         slot.data.scalarCount = slot.data.inputSize = slot.data.outputCapacity = 0;
         slot.request.store(++goodSequence);
-        ASSERT_TRUE(tw::wire::sendMessage(good, request(Kind::CallPosted), {}, tw::wire::kMaxRequestSize));
+        tw::wire::wakeDriver(slot);
         while (slot.reply.load() != goodSequence)
             std::this_thread::yield();
-        EXPECT_EQ(slot.data.result, 0) << name;
-        EXPECT_EQ(slot.data.replyScalarCount, 3u) << name;
+        EXPECT_EQ(slot.answer.result, 0) << name;
+        EXPECT_EQ(slot.answer.replyScalarCount, 3u) << name;
     }
     close(good);
 }
 
-TEST(DaemonRobustness, AWakeUpReadWithTheNextRequestLeavesItItsDescriptor)
+TEST(DaemonRobustness, ARequestOnTheSocketReachesADriverAsleepOnItsChannel)
 {
     tw::testing::ScopedDriver driver;
     std::unique_ptr<tw::wire::CallChannel> channel;
@@ -187,14 +186,13 @@ TEST(DaemonRobustness, AWakeUpReadWithTheNextRequestLeavesItItsDescriptor)
     ASSERT_EQ(opened->code, 0u);
     tw::wire::FrameReader reader;
     for (int i = 0; i < 20; ++i) {
-        // Both land while the driver sleeps, so one read often takes both.
         while (channel->slot().driverAsleep.load() == 0)
             std::this_thread::yield();
         const int notification = eventfd(0, EFD_CLOEXEC);
         const int passed[] = {notification};
-        ASSERT_TRUE(tw::wire::sendMessage(fd, request(Kind::CallPosted), {}, tw::wire::kMaxRequestSize));
         ASSERT_TRUE(tw::wire::sendMessage(fd, request(Kind::SetNotificationPort, 1), passed,
                                           tw::wire::kMaxRequestSize));
+        tw::wire::wakeDriver(channel->slot());
         close(notification);
         const tw::wire::Received reply = reader.next(fd, tw::wire::kMaxReplySize);
         ASSERT_EQ(reply.status, tw::wire::Received::Ok);

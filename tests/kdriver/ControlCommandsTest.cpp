@@ -111,6 +111,17 @@ TEST(ControlCommands, CardsAddRemoveRestore)
     EXPECT_TRUE(f.sim.open(0, result));
 }
 
+TEST(ControlCommands, AddCardStopsAtTheDriversLimit)
+{
+    SimFixture f(R"([{"type":0}])");
+    for (uint32_t index = 1; index < tw::kdriver::Simulation::kMaxCards; ++index)
+        EXPECT_EQ(f.ctl({"add-card", R"({"type":2})"}), json({{"index", index}}));
+    const tw::kdriver::ControlResult full = tw::kdriver::runControlCommand(f.sim, {"add-card", R"({"type":2})"});
+    EXPECT_FALSE(full.ok);
+    EXPECT_EQ(full.error, "the driver holds at most 64 cards");
+    EXPECT_EQ(f.ctl({"cards"}).size(), 64u);
+}
+
 TEST(ControlCommands, LogListsWritesInOrderAndClears)
 {
     SimFixture f(R"([{"type":3},{"type":0}])");

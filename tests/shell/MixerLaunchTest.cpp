@@ -306,9 +306,12 @@ TEST_F(MixerLaunch, TheDriversEndEndsItAtTheNextTickWithEveryMixSaved)
     });
     EXPECT_EQ(launch([&] {
                   driver.ctl({"remove-card", "1"});
-                  // The termination arrives on the main run loop.
-                  for (int i = 0; i < 100 && !resetHandler->removed; ++i)
-                      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+                  // The termination arrives on the main run loop, in the driver's own time.
+                  QTimer giveUp;
+                  giveUp.setSingleShot(true);
+                  giveUp.start(10000);
+                  while (!resetHandler->removed && giveUp.isActive())
+                      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                   ASSERT_TRUE(resetHandler->removed);
                   ticks(4);
                   fallback.start(5000);

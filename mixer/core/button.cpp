@@ -254,7 +254,7 @@ void button::rbutton_down(short x, short y)
     if (!isPreset(index) || !in_rect(x, y))
         return;
     char* name = presetName(true);
-    mixer->Dialog(33003, name);
+    mixer->Dialog(kEditNameDialog, name);
     presetName(true);
     if (tip)
         tip->UpdateText(name);

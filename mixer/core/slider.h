@@ -100,7 +100,7 @@ public:
     void mouse_move(short px, short py);
     void mouse_wheel(short delta, short px, short py);
 
-    // Matrix window cells of bus b (see PendingHooks.cpp until it arrives).
+    // Matrix window cells of bus b, while the matrix window is shown.
     void UpdateMatrix(char b);
 
     int16_t x = 0;
@@ -159,4 +159,11 @@ private:
     int factory_routing();
     // A press or drag of this strip also moves its stereo partner.
     bool linked_press();
+    bool pair_selected();
+    bool on_fader(short px, short py);
+    bool on_pan(short px, short py);
+    void fader_press(short px, short py);
+    void pan_press(short px);
+    // The pop-up of the buses this strip can show.
+    void bus_popup(short px, short py);
 };

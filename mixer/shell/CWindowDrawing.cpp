@@ -165,6 +165,7 @@ void CWindow::Dialog(int id, void* data)
                                   commandAndClose, data, &handler);
         // The card whose settings the dialog edits becomes the active one.
         gCard = static_cast<MixerWindow*>(data)->card;
+        PreparePreferences(static_cast<MixerWindow*>(data));
         break;
     case kEditNameDialog: {
         dialog = EditWindow;

@@ -1,6 +1,9 @@
 #include "mixer/shell/Dialogs.h"
 
 #include "mixer/core/FaderLaw.h"
+#include "mixer/core/MixerWindow.h"
+#include "mixer/remote/MidiHub.h"
+#include "mixer/shell/Preferences.h"
 #include "mixer/shell/main.h"
 
 #include <cmath>
@@ -31,6 +34,21 @@ constexpr uint32_t kOverMask = 15;
 constexpr int kLowestOver = 1;
 constexpr int kHighestOver = 15;
 
+// Preferences
+constexpr long kTalkbackMenu = 2000;
+constexpr long kTalkbackSlider = 2001;
+constexpr long kTalkbackText = 2002;
+constexpr long kListenbackMenu = 2003;
+constexpr long kListenbackSlider = 2004;
+constexpr long kListenbackText = 2005;
+constexpr long kDimSlider = 2006;
+constexpr long kDimText = 2007;
+constexpr long kPanLawMenu = 2008;
+constexpr long kMidiInMenu = 2009;
+constexpr long kMidiOutMenu = 2010;
+constexpr long kLcdBox = 2011;
+constexpr int kMidiNameSize = 128;
+
 bool isWindowClose(EventRef event)
 {
     return GetEventClass(event) == kEventClassWindow && GetEventKind(event) == kEventWindowClose;
@@ -60,6 +78,48 @@ UInt32 commandOf(EventRef event)
     HICommand command{};
     GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command);
     return command.commandID;
+}
+
+void setItemText(MenuRef menu, int item, const char* text)
+{
+    if (!menu)
+        return;
+    Str255 pascal;
+    CopyCStringToPascal(text, pascal);
+    SetMenuItemText(menu, MenuItemIndex(item), pascal);
+}
+
+// A dim slider's step on the active card's window.
+void dimStep(ControlRef control, int32_t MONITOR_SETTINGS::*value, float MONITOR_SETTINGS::*gain, int textId)
+{
+    if (gCard < 0 || gCard >= kMaxMixerCards || !gMixerWindow[gCard])
+        return;
+    MixerWindow& m = *gMixerWindow[gCard];
+    const int v = GetControl32BitValue(control);
+    m.monitor.*value = v;
+    m.monitor.*gain = static_cast<float>(0.5 * Log2Lin(v / 100.0));
+    SetDim(v, textId);
+    m.DialogCallback();
+}
+
+// A talkback or listenback choice. The same input for both is refused: the
+// menu goes back to the input last applied.
+void chooseInput(MixerWindow& m, long menuId, int32_t MONITOR_SETTINGS::*input, int32_t MONITOR_SETTINGS::*other)
+{
+    const int i = m.InputToIndex(valueOf(PreferencesWindow, menuId) - 1);
+    m.monitor.*input = i;
+    if (i < kNoMonitorInput && i == m.monitor.*other) {
+        m.monitor.*input = m.monitorApplied.*input;
+        setValue(PreferencesWindow, menuId, m.IndexToInput(m.monitor.*input) + 1);
+        return;
+    }
+    m.DialogCallback();
+}
+
+void requestHubRestart()
+{
+    if (midiHub)
+        midiHub->restart = 1;
 }
 
 } // namespace
@@ -193,13 +253,113 @@ void DialogActionProc(ControlRef control, ControlPartCode part)
     SetControl32BitValue(control, t);
 }
 
-// Preferences ends through its close box only.
-OSStatus PrefsEventHandler(EventHandlerCallRef, EventRef event, void*)
+void PreparePreferences(MixerWindow* mixer)
 {
-    if (!isWindowClose(event))
+    MixerWindow& m = *mixer;
+    WindowRef w = PreferencesWindow;
+    setValue(w, kTalkbackMenu, m.IndexToInput(m.monitor.talkbackInput) + 1);
+    setValue(w, kTalkbackSlider, m.monitor.talkbackDim);
+    setValue(w, kListenbackMenu, m.IndexToInput(m.monitor.listenbackInput) + 1);
+    setValue(w, kListenbackSlider, m.monitor.listenbackDim);
+    setValue(w, kDimSlider, m.monitor.mainDim);
+    setValue(w, kPanLawMenu, m.monitor.panLaw + 1);
+    SetControlAction(GetControl(w, kTalkbackSlider), NewControlActionUPP(talkSliderProc));
+    SetControlAction(GetControl(w, kListenbackSlider), NewControlActionUPP(listenSliderProc));
+    SetControlAction(GetControl(w, kDimSlider), NewControlActionUPP(dimSliderProc));
+    SetDim(m.monitor.talkbackDim, kTalkbackText);
+    SetDim(m.monitor.listenbackDim, kListenbackText);
+    SetDim(m.monitor.mainDim, kDimText);
+
+    // Both input menus list the shown inputs, then the none item.
+    MenuRef talkback = GetControlPopupMenuHandle(GetControl(w, kTalkbackMenu));
+    MenuRef listenback = GetControlPopupMenuHandle(GetControl(w, kListenbackMenu));
+    int n = 1;
+    for (int input = 0; input < kNoMonitorInput; input++) {
+        if (!m.sliders[input].shown)
+            continue;
+        const char* name = m.stripNames[input][0] ? m.stripNames[input] : m.GetInputText(input);
+        setItemText(talkback, n, name);
+        setItemText(listenback, n, name);
+        n++;
+    }
+    setItemText(talkback, n, "NONE       ");
+    setItemText(listenback, n, "NONE       ");
+    UpdateMenu(kTalkbackMenu, n);
+    UpdateMenu(kListenbackMenu, n);
+    UpdateMidiMenu(true);
+    UpdateMidiMenu(false);
+    setValue(w, kLcdBox, LCDSupport);
+}
+
+// Each control changes the window's settings at once; a port change takes
+// effect when the dialog closes. The close box is the only way out.
+OSStatus PrefsEventHandler(EventHandlerCallRef, EventRef event, void* userData)
+{
+    MixerWindow& m = *static_cast<MixerWindow*>(userData);
+    WindowRef w = PreferencesWindow;
+    if (isWindowClose(event)) {
+        endDialog(w);
+        if (midiHub && midiHub->restart)
+            m.DialogCallback();
+        return noErr;
+    }
+    if (GetEventClass(event) != kEventClassCommand)
         return eventNotHandledErr;
-    endDialog(PreferencesWindow);
-    return noErr;
+    char name[kMidiNameSize];
+    switch (commandOf(event)) {
+    case 'TSel':
+        chooseInput(m, kTalkbackMenu, &MONITOR_SETTINGS::talkbackInput, &MONITOR_SETTINGS::listenbackInput);
+        break;
+    case 'LSel':
+        chooseInput(m, kListenbackMenu, &MONITOR_SETTINGS::listenbackInput, &MONITOR_SETTINGS::talkbackInput);
+        break;
+    case 'TDim': m.monitor.talkbackDim = valueOf(w, kTalkbackSlider); break;
+    case 'LDim': m.monitor.listenbackDim = valueOf(w, kListenbackSlider); break;
+    case 'MDim': m.monitor.mainDim = valueOf(w, kDimSlider); break;
+    case 'PanL': m.monitor.panLaw = valueOf(w, kPanLawMenu) - 1; break;
+    case 'MiIn': {
+        const int k = valueOf(w, kMidiInMenu) - 1;
+        WriteReg("MIDI input ID", 0, k);
+        GetMidiName(true, name, k);
+        WriteReg("MIDI input name", name);
+        requestHubRestart();
+        break;
+    }
+    case 'MiOu': {
+        const int k = valueOf(w, kMidiOutMenu) - 1;
+        if (k == int(MIDIGetNumberOfDestinations())) {
+            WriteReg("No MIDI Out", 0, 1);
+        } else {
+            WriteReg("MIDI output ID", 0, k);
+            WriteReg("No MIDI Out", 0, 0);
+            GetMidiName(false, name, k);
+            WriteReg("MIDI output name", name);
+        }
+        requestHubRestart();
+        break;
+    }
+    case 'LCDS':
+        LCDSupport = valueOf(w, kLcdBox);
+        WriteReg("LCD Support", 0, LCDSupport);
+        break;
+    default: break;
+    }
+    return eventNotHandledErr;
+}
+
+void talkSliderProc(ControlRef control, ControlPartCode)
+{
+    dimStep(control, &MONITOR_SETTINGS::talkbackDim, &MONITOR_SETTINGS::talkbackGain, kTalkbackText);
+}
+
+void listenSliderProc(ControlRef control, ControlPartCode)
+{
+    dimStep(control, &MONITOR_SETTINGS::listenbackDim, &MONITOR_SETTINGS::listenbackGain, kListenbackText);
+}
+
+void dimSliderProc(ControlRef control, ControlPartCode)
+{
+    dimStep(control, &MONITOR_SETTINGS::mainDim, &MONITOR_SETTINGS::mainDimGain, kDimText);
 }
 
 // Return or Enter take the edited name, Escape keeps the old one; any other

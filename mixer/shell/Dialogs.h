@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class MixerWindow;
+
 // The control {'TVAX', id} of window; null when the window has none.
 ControlRef GetControl(WindowRef window, long id);
 // Sets the text of a text control and redraws it.
@@ -27,9 +29,18 @@ void SetOvr(WindowRef window);
 // The controls of Level Setup filled from *pOptions, with the live action of
 // its arrows; CWindow::Dialog runs it after installing the handler.
 void PrepareLevelSetup();
+// The controls of Preferences filled from the window's monitor settings, its
+// shown inputs, the MIDI ports and the display switch, with the live actions
+// of its sliders.
+void PreparePreferences(MixerWindow* mixer);
 
 OSStatus DialogEventHandler(EventHandlerCallRef, EventRef event, void* userData);
 void DialogActionProc(ControlRef control, ControlPartCode part);
 OSStatus PrefsEventHandler(EventHandlerCallRef, EventRef event, void* userData);
+// Live actions of the dim sliders on the active card's window: the level is
+// heard while the slider moves.
+void talkSliderProc(ControlRef control, ControlPartCode part);
+void listenSliderProc(ControlRef control, ControlPartCode part);
+void dimSliderProc(ControlRef control, ControlPartCode part);
 OSStatus EditEventHandler(EventHandlerCallRef, EventRef event, void* userData);
 OSStatus AboutEventHandler(EventHandlerCallRef, EventRef event, void* userData);

@@ -123,6 +123,11 @@ TEST_F(Panel, StoreModeSavesIntoAnotherPresetUnderTheLoadedOnesName)
     for (int n = kFirstPresetButton; n <= kLastPresetButton; n++)
         EXPECT_EQ(mixer->buttons[n].state, n == 10 ? 1 : 0) << n;
     EXPECT_TRUE(buttonDrawn(10, 0));
+    pressButton(10);
+    EXPECT_EQ(mixer->loadDefaults, 0) << "preset 5 now loads from its file";
+    heldKeys = kControlKey;
+    pressButton(10);
+    EXPECT_EQ(mixer->loadDefaults, 5) << "Control held: its factory routing";
 }
 
 TEST_F(Panel, StoreAndTheLoadedPresetBlinkTogetherTheOthersOpposite)

@@ -34,6 +34,9 @@ protected:
         PreferencesWindow = nibWindow("Preferences");
         EditWindow = nibWindow("EditWindow");
         AboutWindow = nibWindow("AboutBox");
+        // As the shell does: the About window's close box hides it.
+        const EventTypeSpec close[] = {{kEventClassWindow, kEventWindowClose}};
+        InstallWindowEventHandler(AboutWindow, NewEventHandlerUPP(AboutEventHandler), 1, close, AboutWindow, nullptr);
     }
     static void TearDownTestSuite()
     {
@@ -43,10 +46,16 @@ protected:
         }
     }
 
-    // A shown window on one card of the type, log empty.
-    void open(int type, const std::string& extra = "")
+    // A shown window on one card of the type, after the driver settings of
+    // set ("upper-inputs=absent", ...), log empty.
+    void open(int type, const std::string& extra = "", const std::vector<std::string>& set = {})
     {
         startDriver(mixertest::oneCard(type, extra));
+        if (!set.empty()) {
+            std::vector<std::string> args = {"set", "0"};
+            args.insert(args.end(), set.begin(), set.end());
+            driver->ctl(args);
+        }
         makeWindow();
         SetMonitorDefaults(mixer->monitor);
         show();
@@ -60,6 +69,33 @@ protected:
     {
         const json gains = driver->ctl({"gains", "--card", "0"});
         return gains["gains"][i].get<int64_t>();
+    }
+
+    // Mouse input as the window system delivers it, at document positions
+    // (nothing is scrolled).
+    QWidget* topWidget() { return tw::widgetOf(mixer->window); }
+    QWidget* contentWidget() { return tw::contentOf(topWidget()); }
+    void mouse(QEvent::Type type, int x, int y, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QPoint at(x, y);
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, QPointF(contentWidget()->mapTo(topWidget(), at)),
+                          QPointF(contentWidget()->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
+                          held, Qt::NoModifier);
+        QCoreApplication::sendEvent(topWidget()->windowHandle(), &event);
+    }
+    void click(int x, int y, Qt::MouseButton button = Qt::LeftButton)
+    {
+        mouse(QEvent::MouseButtonPress, x, y, button);
+        mouse(QEvent::MouseButtonRelease, x, y, button);
+    }
+    // steps of the wheel, positive away from the user.
+    void wheel(int x, int y, int steps)
+    {
+        const QPoint at(x, y);
+        QWheelEvent event(QPointF(contentWidget()->mapTo(topWidget(), at)), QPointF(contentWidget()->mapToGlobal(at)),
+                          QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(topWidget()->windowHandle(), &event);
     }
 
     // Document position of a panel button's top-left corner.
@@ -121,6 +157,16 @@ protected:
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
             QCoreApplication::sendEvent(tw::widgetOf(EditWindow)->windowHandle(), &press);
         });
+    }
+
+    // Runs a dialog of the window; user acts while it runs, then its close box.
+    void runDialog(int id, void* data, WindowRef dialog, std::function<void()> user)
+    {
+        QTimer::singleShot(0, [=] {
+            user();
+            closeWindow(dialog);
+        });
+        mixer->Dialog(id, data);
     }
 
     static std::string preference(const char* key)

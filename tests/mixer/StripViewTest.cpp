@@ -15,19 +15,6 @@
 
 using namespace mixertest;
 
-namespace {
-
-QAction* menuBarItem(UInt32 command)
-{
-    MenuRef menu = nullptr;
-    MenuItemIndex index = 0;
-    if (GetIndMenuItemWithCommandID(nullptr, command, 1, &menu, &index) != noErr)
-        return nullptr;
-    return tw::qmenuOf(menu)->actions()[index - 1];
-}
-
-} // namespace
-
 class StripView : public MixerFixture {
 protected:
     void card(int type, const std::vector<std::string>& set = {})

@@ -23,15 +23,6 @@ uint32_t pixelOf(const BitMap* bits, int x, int y)
     return reinterpret_cast<const uint32_t*>(bits->baseAddr + y * bits->rowBytes)[x] & 0xFFFFFF;
 }
 
-QAction* menuBarItem(UInt32 command)
-{
-    MenuRef menu = nullptr;
-    MenuItemIndex index = 0;
-    if (GetIndMenuItemWithCommandID(nullptr, command, 1, &menu, &index) != noErr)
-        return nullptr;
-    return tw::qmenuOf(menu)->actions()[index - 1];
-}
-
 } // namespace
 
 class Drawing : public ShownWindow {

@@ -3,6 +3,7 @@
 // the nib and pictures opened as the shell opens them.
 #include "carbon/Carbon.h"
 #include "carbon/ControlRef.h"
+#include "carbon/MenuRef.h"
 #include "carbon/WindowRef.h"
 #include "carbon/WindowView.h"
 #include "mixer/shell/CWindow.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -101,6 +104,16 @@ inline void openShellResources()
     CopyCStringToPascal("Geneva", geneva);
     GetFNum(geneva, &font);
     ASSERT_TRUE(LoadPictures());
+}
+
+// The menu bar's item of a command; null when it has none.
+inline QAction* menuBarItem(UInt32 command)
+{
+    MenuRef menu = nullptr;
+    MenuItemIndex index = 0;
+    if (GetIndMenuItemWithCommandID(nullptr, command, 1, &menu, &index) != noErr)
+        return nullptr;
+    return tw::qmenuOf(menu)->actions()[index - 1];
 }
 
 // A window of the nib "main", hidden.

@@ -102,6 +102,9 @@ void WindowView::moveContentTo(QPoint global)
     QPoint inside = content_ == top_ ? QPoint(0, 0) : content_->mapTo(top_, QPoint(0, 0));
     // A top-level's geometry leaves its frame out.
     top_->setGeometry(QRect(global - inside, top_->size()));
+    // A hidden window is there when it is shown; a shown one tells its move.
+    if (!top_->isVisible())
+        reportedOrigin_ = global;
 }
 
 void WindowView::sizeContentTo(QSize size)
@@ -117,6 +120,7 @@ void WindowView::takeSize()
 {
     settle();
     reportedSize_ = content_->size();
+    reportedOrigin_ = contentOrigin();
 }
 
 void WindowView::settle() const
@@ -181,7 +185,11 @@ bool WindowView::eventFilter(QObject* watched, QEvent* event)
             sendWindowEvent(kEventWindowDeactivated);
             break;
         case QEvent::Move:
-            sendWindowEvent(kEventWindowBoundsChanged, kWindowBoundsChangeOriginChanged);
+            // As for sizes: showing a window is no move of it.
+            if (contentOrigin() != reportedOrigin_) {
+                reportedOrigin_ = contentOrigin();
+                sendWindowEvent(kEventWindowBoundsChanged, kWindowBoundsChangeOriginChanged);
+            }
             break;
         default:
             break;

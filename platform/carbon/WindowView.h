@@ -26,8 +26,8 @@ public:
     // Puts the content's corner there; the frame goes around it.
     void moveContentTo(QPoint global);
     void sizeContentTo(QSize size);
-    // The content's size as it is now counts as known: no bounds change is
-    // sent for it (a hidden window's new menu bar is no change of size).
+    // The content's size and place as they are now count as known: no bounds
+    // change is sent for them (a hidden window's new menu bar is no change).
     void takeSize();
 
 protected:
@@ -53,6 +53,7 @@ private:
     // The content's size as the program knows it: set by the program or
     // told in the last bounds change.
     QSize reportedSize_;
+    QPoint reportedOrigin_;
 
 };
 

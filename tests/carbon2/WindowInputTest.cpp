@@ -258,26 +258,31 @@ TEST(ApplicationActivation, ComingToTheFrontAndLeavingItAreSentOnce)
     RemoveEventHandler(handler);
 }
 
-TEST(WindowBounds, ShowingAWindowIsNoChangeOfItsSize)
+TEST(WindowBounds, ShowingAWindowIsNoChangeOfItsSizeOrPlace)
 {
     for (bool sized : {false, true}) {
         WindowRef window = loadFixtureWindow("MainWindow");
         ASSERT_NE(window, nullptr);
         Recorder recorder;
         InstallWindowEventHandler(window, record, std::size(kInput), kInput, &recorder, nullptr);
-        if (sized)
+        if (sized) {
             SizeWindow(window, 215, 165, false);
+            MoveWindow(window, 120, 90, false);
+        }
         recorder.boundsChanges.clear();
         ShowWindow(window);
         drainQtEvents();
         if (sized) {
             EXPECT_EQ(tw::contentOf(tw::widgetOf(window))->size(), QSize(215, 165));
+            EXPECT_EQ(tw::contentOf(tw::widgetOf(window))->mapToGlobal(QPoint(0, 0)), QPoint(120, 90));
         }
-        for (UInt32 attributes : recorder.boundsChanges)
-            EXPECT_FALSE(attributes & kWindowBoundsChangeSizeChanged) << (sized ? "sized first" : "as the nib has it");
+        EXPECT_TRUE(recorder.boundsChanges.empty()) << (sized ? "placed first" : "as the nib has it");
         SizeWindow(window, 180, 120, false);
         ASSERT_FALSE(recorder.boundsChanges.empty());
         EXPECT_EQ(recorder.boundsChanges.back(), UInt32(kWindowBoundsChangeSizeChanged)) << "a shown window's sizes are";
+        MoveWindow(window, 130, 95, false);
+        drainQtEvents();
+        EXPECT_EQ(recorder.boundsChanges.back(), UInt32(kWindowBoundsChangeOriginChanged)) << "and its moves";
         DisposeWindow(window);
         drainQtEvents();
     }

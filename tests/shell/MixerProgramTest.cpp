@@ -2,7 +2,7 @@
 // tidewell-driverd of its own: it shows its window, a fader dragged with the
 // X pointer reaches the card, and SIGTERM or a removed card end it with the
 // default mix files saved.
-#include "ProgramTest.h"
+#include "XProgramTest.h"
 
 #include <filesystem>
 
@@ -19,44 +19,9 @@ constexpr int kKnobY = 44 + 196;
 // Input 1 on output 1.
 constexpr int kInput1OnOutput1 = 0;
 
-class Program : public ProgramTest {
+class Program : public XProgramTest {
 protected:
-    Program() : ProgramTest("tvax-mixer-program") {}
-
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        startX();
-        environment.insert("DISPLAY", display);
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.remove("WAYLAND_DISPLAY");
-    }
-    void TearDown() override
-    {
-        ProgramTest::TearDown();
-        stop(x);
-    }
-
-    // An X server on a display it finds free itself.
-    void startX()
-    {
-        x.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(x.waitForStarted(5000));
-        ASSERT_TRUE(eventually([&] { return x.canReadLine(); })) << "Xvfb did not start";
-        display = ":" + QString::fromUtf8(x.readLine()).trimmed();
-    }
-
-    // xdotool on the test's display; true when it succeeded.
-    bool xdotool(const QStringList& args, QString* out = nullptr)
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start("xdotool", args);
-        tool.waitForFinished();
-        if (out)
-            *out = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    }
+    Program() : XProgramTest("tvax-mixer-program") {}
 
     void startMixer()
     {
@@ -75,9 +40,6 @@ protected:
         const json answer = ctl({"gains", "--card", "0"});
         return answer.is_object() ? answer["gains"][crossPoint].get<int>() : -1;
     }
-
-    QString display;
-    QProcess x;
 };
 
 TEST_F(Program, AFaderDraggedWithThePointerReachesTheCardAndSigtermSavesTheMix)

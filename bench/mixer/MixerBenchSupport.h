@@ -4,10 +4,15 @@
 // shell does. The folders go when the process ends.
 #include "corefoundation/MainBundle.h"
 #include "corefoundation/UserConfigFolder.h"
+#include "kdriver/testing/ScopedDriver.h"
+#include "mixer/core/MixerWindow.h"
 #include "mixer/shell/main.h"
+
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace tw::bench {
@@ -54,5 +59,26 @@ inline void openMixerResources()
     static MixerResources resources;
     std::filesystem::remove_all(tw::userConfigFolder() + "/Tidewell DSP");
 }
+
+// A shown window of one card, the whole document in view.
+struct Desk {
+    explicit Desk(const std::string& cards) : driver(cards)
+    {
+        openMixerResources();
+        mixer = std::make_unique<MixerWindow>(0);
+        SetMonitorDefaults(mixer->monitor);
+        mixer->left = 20;
+        mixer->top = 40;
+        mixer->clientWidth = 2000;
+        mixer->clientHeight = 2000;
+        mixer->fitWidth = 1;
+        mixer->DrawWindow();
+        mixer->fitWidth = 0;
+        QCoreApplication::processEvents();
+    }
+    ~Desk() { mixer->SetTimer(false); }
+    tw::testing::ScopedDriver driver;
+    std::unique_ptr<MixerWindow> mixer;
+};
 
 } // namespace tw::bench

@@ -2,7 +2,6 @@
 // down to the card's register write, on the simulated driver in-process.
 #include "bench/mixer/MixerBenchSupport.h"
 #include "carbon/WindowRef.h"
-#include "kdriver/testing/ScopedDriver.h"
 #include "mixer/core/FaderLaw.h"
 #include "mixer/core/LevelMeter.h"
 #include "mixer/core/MixerWindow.h"
@@ -14,31 +13,11 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <memory>
 #include <string>
 
 namespace {
 
-// A shown window of one card, the whole document in view.
-struct Desk {
-    explicit Desk(const std::string& cards) : driver(cards)
-    {
-        tw::bench::openMixerResources();
-        mixer = std::make_unique<MixerWindow>(0);
-        SetMonitorDefaults(mixer->monitor);
-        mixer->left = 20;
-        mixer->top = 40;
-        mixer->clientWidth = 2000;
-        mixer->clientHeight = 2000;
-        mixer->fitWidth = 1;
-        mixer->DrawWindow();
-        mixer->fitWidth = 0;
-        QCoreApplication::processEvents();
-    }
-    ~Desk() { mixer->SetTimer(false); }
-    tw::testing::ScopedDriver driver;
-    std::unique_ptr<MixerWindow> mixer;
-};
+using tw::bench::Desk;
 
 const char* const kLumaport = R"([{"type":0,"name":"Desk"}])";
 

@@ -346,10 +346,17 @@ TEST_F(DriverOnCards, RemovalsAndReturnsLeaveNothingOfTheRemovedCardsOpen)
         ASSERT_TRUE(runLoopUntil([] { return tw::coremidi::setupDevices().size() == 2; }));
     };
     cycle();
-    // The driver ends a closed connection's session on its own time.
-    OpenThings baseline = openThings();
+    // The driver ends a closed connection's session on its own time, and
+    // closes an ended session's socket only when the next client connects.
+    // A query of ours before each look is that client; its own session is
+    // then the one left open, before and after alike.
+    const auto quietThings = [&] {
+        scoped->ctl({"cards"});
+        return openThings();
+    };
+    OpenThings baseline = quietThings();
     pollUntil([&] {
-        const OpenThings now = openThings();
+        const OpenThings now = quietThings();
         const bool settled = now <= baseline && baseline <= now;
         baseline = now;
         return settled;
@@ -359,7 +366,7 @@ TEST_F(DriverOnCards, RemovalsAndReturnsLeaveNothingOfTheRemovedCardsOpen)
     for (int round = 0; round < 3; ++round)
         cycle();
     OpenThings after;
-    EXPECT_TRUE(pollUntil([&] { return (after = openThings()) <= baseline; }, 10'000))
+    EXPECT_TRUE(pollUntil([&] { return (after = quietThings()) <= baseline; }, 10'000))
         << "before: " << describe(baseline) << "; after: " << describe(after);
     EXPECT_EQ(driver->numDevices, 2);
 }

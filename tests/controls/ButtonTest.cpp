@@ -2,6 +2,7 @@
 // blink, monitor slots, the bus pop-ups, renaming and the preset help tags.
 #include "ControlsFixture.h"
 
+#include "mixer/remote/MidiHub.h"
 #include "mixer/shell/CTip.h"
 
 using namespace controlstest;
@@ -47,6 +48,31 @@ TEST_F(Panel, MastersShowTheirSecondFrameWhenNoStripIsMutedOrSoloed)
         EXPECT_EQ(master.state, 0);
         EXPECT_TRUE(buttonDrawn(c.master, -1)) << "off";
     }
+}
+
+TEST_F(Panel, FiveButtonsShowTheirStoredStateOnTheSurfacesLeds)
+{
+    open(2);
+    MidiHub hub(midi_callback);
+    midiHub = &hub;
+    gCard = 0;
+    const struct {
+        int button, note;
+    } leds[] = {{kMuteMasterButton, 44}, {kSoloMasterButton, 43}, {kTalkbackButton, 94}, {kDimButton, 93},
+                {kMonoButton, 42}};
+    for (const auto& led : leds) {
+        mixer->buttons[led.button].state = 0;
+        pressButton(led.button);
+        EXPECT_EQ(hub.noteCache[led.note], 0x7F0090u | unsigned(led.note) << 8) << "on: button " << led.button;
+        pressButton(led.button);
+        EXPECT_EQ(hub.noteCache[led.note], 0x90u | unsigned(led.note) << 8) << "off: button " << led.button;
+    }
+    // The mute master on with no strip muted: the second frame, yet the LED
+    // shows the master on.
+    pressButton(kMuteMasterButton);
+    EXPECT_TRUE(buttonDrawn(kMuteMasterButton, 1));
+    EXPECT_EQ(hub.noteCache[44], 0x7F2C90u);
+    midiHub = nullptr;
 }
 
 TEST_F(Panel, MuteMasterRewritesEveryGainUnderItsState)
@@ -242,6 +268,18 @@ TEST_F(Panel, RenamingAPresetToNothingNamesItByNumber)
     EXPECT_STREQ(mixer->presetNames[3], "Preset 4");
     EXPECT_EQ(preference("Preset 3 (Desk)"), "Preset 4");
     EXPECT_STREQ(mixer->buttons[9].tip->text, "Preset 4");
+
+    // A long name is cut to what the 80-byte cell holds; a name the
+    // preferences' encoding cannot hold reads as none.
+    answerEdit(QString(100, 'x'));
+    mixer->RMouseDown(buttonX(9) + 2, buttonY(9) + 2);
+    EXPECT_EQ(std::string(mixer->presetNames[3]), std::string(79, 'x'));
+    answerEdit(QString::fromUtf8("Straße"));
+    mixer->RMouseDown(buttonX(9) + 2, buttonY(9) + 2);
+    EXPECT_STREQ(mixer->presetNames[3], "Stra\xA7" "e") << "Mac Roman";
+    answerEdit(QString::fromUtf8("\u65E5\u672C"));
+    mixer->RMouseDown(buttonX(9) + 2, buttonY(9) + 2);
+    EXPECT_STREQ(mixer->presetNames[3], "Preset 4");
 }
 
 TEST_F(Panel, RepaintsKeepThePresetTagsUntilThePanelMoves)

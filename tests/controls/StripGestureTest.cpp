@@ -196,13 +196,34 @@ TEST_F(Gestures, SelectedStripsFollowAWheelStep)
     EXPECT_EQ(strip(9).pos[0], 816) << "equal snapshots: the same gain";
 }
 
-TEST_F(Gestures, ADisabledStripTakesNoWheel)
+TEST_F(Gestures, ADisabledStripTakesNoInput)
 {
     open(3, {"upper-inputs=absent"});
     ASSERT_EQ(strip(12).disabled, 1);
     strip(12).pos[0] = 300;
     wheel(strip(12).x + 10, trackY(12, 30), 1);
+    click(strip(12).x + 10, trackY(12, 30));
+    click(strip(12).x + 8, strip(12).y + 8);
+    click(strip(12).x + 10, trackY(12, 30), Qt::RightButton);
     EXPECT_EQ(strip(12).pos[0], 300);
+    EXPECT_EQ(strip(12).flags, 0);
+    EXPECT_EQ(mixer->modified, 0);
+}
+
+TEST_F(Gestures, ClicksBesideEveryFieldDoNothing)
+{
+    open(2);
+    slider& s = strip(8);
+    const int x = s.x, y = s.y;
+    // The meter column, the number and value fields, the gap under the name.
+    for (auto [dx, dy] : {std::pair{24, 100}, {10, 40}, {10, s.valueY + 5}, {18, 237}, {35, 250}}) {
+        click(x + dx, y + dy);
+        click(x + dx, y + dy, Qt::RightButton);
+        wheel(x + dx, y + dy, 1);
+    }
+    EXPECT_EQ(mixer->modified, 0);
+    EXPECT_EQ(writes(), json::array());
+    EXPECT_EQ(s.flags, 0);
 }
 
 TEST_F(Gestures, TheBusPopupListsTheShownBusesAndChoosesOne)

@@ -74,9 +74,10 @@ CtlOutcome runCtl(const std::vector<std::string>& args)
     if (socketPath.empty())
         socketPath = wire::defaultDriverSocketPath();
 
-    const int fd = wire::connectUnixSocket(socketPath);
+    std::string refused;
+    const int fd = wire::connectTrusted(socketPath, refused);
     if (fd < 0)
-        return failure(noDriver(socketPath, errno));
+        return failure(refused.empty() ? noDriver(socketPath, errno) : "refusing to use " + socketPath + ": " + refused);
     wire::Message request;
     request.kind = wire::Kind::Control;
     const std::string line =

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,7 +17,16 @@
 namespace tw::kdriver {
 namespace {
 
+// A thread per connection: not without bound, and not all for one program.
 constexpr size_t kMaxSessions = 512;
+constexpr size_t kMaxSessionsPerProcess = 64;
+
+pid_t peerProcess(int fd)
+{
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 ? peer.pid : 0;
+}
 
 } // namespace
 
@@ -39,28 +49,25 @@ bool DriverServer::start(const std::string& socketPath, std::string& error)
         error = "socket path too long: " + socketPath;
         return false;
     }
-    if (!wire::prepareSocketFolder(socketPath, error))
+    if (!wire::prepareSocketFolder(socketPath, error) || !lock_.acquire(socketPath, error))
         return false;
-    if (const int probe = wire::connectUnixSocket(socketPath); probe >= 0) {
-        close(probe);
-        error = "a driver already answers at " + socketPath;
-        return false;
-    }
     unlink(socketPath.c_str()); // a stale socket of a driver that died
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
     listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Nobody can connect before listen, so the mode is right before anyone may.
     if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listenFd_, 64) != 0) {
+        chmod(socketPath.c_str(), 0600) != 0 || listen(listenFd_, 64) != 0) {
         error = "cannot listen at " + socketPath + ": " + std::strerror(errno);
         if (listenFd_ >= 0)
             close(listenFd_);
         listenFd_ = -1;
+        lock_.release();
         return false;
     }
     socketPath_ = socketPath;
     {
-        std::lock_guard lock(idleMutex_);
+        std::lock_guard lock(countsMutex_);
         idleSince_ = hostClock().nowNanos();
     }
     wakeFd_ = eventfd(0, EFD_CLOEXEC);
@@ -80,6 +87,7 @@ void DriverServer::stop()
     close(wakeFd_);
     listenFd_ = wakeFd_ = -1;
     unlink(socketPath_.c_str());
+    lock_.release();
     std::list<std::unique_ptr<DriverSession>> sessions;
     {
         std::lock_guard lock(sessionsMutex_);
@@ -105,15 +113,12 @@ void DriverServer::acceptLoop()
         if (fd < 0)
             continue;
         reapFinished();
-        if (sessionCount() >= kMaxSessions) {
-            close(fd); // a thread per connection: not without bound
+        const pid_t peer = peerProcess(fd);
+        if (!admit(peer)) {
+            close(fd);
             continue;
         }
-        {
-            std::lock_guard lock(idleMutex_);
-            ++connected_;
-        }
-        auto session = std::make_unique<DriverSession>(simulation_, fd, [this] { sessionEnded(); });
+        auto session = std::make_unique<DriverSession>(simulation_, fd, [this, peer] { sessionEnded(peer); });
         DriverSession* started = session.get();
         {
             std::lock_guard lock(sessionsMutex_);
@@ -123,26 +128,36 @@ void DriverServer::acceptLoop()
     }
 }
 
-void DriverServer::sessionEnded()
+bool DriverServer::admit(pid_t peer)
 {
-    std::lock_guard lock(idleMutex_);
+    std::lock_guard lock(countsMutex_);
+    size_t& ofPeer = sessionsOf_[peer];
+    if (connected_ >= kMaxSessions || ofPeer >= kMaxSessionsPerProcess) {
+        if (ofPeer == 0)
+            sessionsOf_.erase(peer);
+        return false;
+    }
+    ++ofPeer;
+    ++connected_;
+    return true;
+}
+
+void DriverServer::sessionEnded(pid_t peer)
+{
+    std::lock_guard lock(countsMutex_);
+    if (--sessionsOf_[peer] == 0)
+        sessionsOf_.erase(peer);
     if (--connected_ == 0)
         idleSince_ = hostClock().nowNanos();
 }
 
 std::optional<uint64_t> DriverServer::idleNanos()
 {
-    std::lock_guard lock(idleMutex_);
+    std::lock_guard lock(countsMutex_);
     if (connected_ > 0)
         return std::nullopt;
     const uint64_t now = hostClock().nowNanos();
     return now > idleSince_ ? now - idleSince_ : 0;
-}
-
-size_t DriverServer::sessionCount()
-{
-    std::lock_guard lock(sessionsMutex_);
-    return sessions_.size();
 }
 
 void DriverServer::reapFinished()

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -79,26 +80,52 @@ void spawnDriver(const std::string& socketPath)
 
 std::mutex gSpawnMutex;
 
+// Says once why the layer will not use the driver's socket, so that a
+// program that cannot reach its cards tells its user.
+void sayRefused(const std::string& reason)
+{
+    static std::mutex mutex;
+    static std::string said;
+    std::lock_guard lock(mutex);
+    if (reason.empty() || reason == said)
+        return;
+    said = reason;
+    std::fprintf(stderr, "%s: not using the driver: %s\n", program_invocation_short_name, reason.c_str());
+}
+
+// refused: the socket is there but not the user's own.
+int connectChecked(const std::string& socketPath, bool& refused)
+{
+    std::string reason;
+    const int fd = wire::connectTrusted(socketPath, reason);
+    refused = !reason.empty();
+    sayRefused(reason);
+    return fd;
+}
+
 } // namespace
 
-int connectToDriver()
+int connectToDriver(bool mayStart)
 {
     const std::string socketPath = wire::defaultDriverSocketPath();
-    int fd = wire::connectUnixSocket(socketPath);
+    bool refused = false;
+    int fd = connectChecked(socketPath, refused);
     const char* explicitPath = std::getenv("TIDEWELL_DRIVER");
-    if (fd >= 0 || (explicitPath && *explicitPath))
+    if (fd >= 0 || refused || !mayStart || (explicitPath && *explicitPath))
         return fd;
     std::lock_guard lock(gSpawnMutex);
-    fd = wire::connectUnixSocket(socketPath); // another thread may have started it
-    if (fd >= 0)
+    fd = connectChecked(socketPath, refused); // another thread may have started it
+    if (fd >= 0 || refused)
         return fd;
     std::string error;
-    if (!wire::prepareSocketFolder(socketPath, error))
+    if (!wire::prepareSocketFolder(socketPath, error)) {
+        sayRefused(error);
         return -1;
+    }
     spawnDriver(socketPath);
-    for (int i = 0; i < kSpawnPolls && fd < 0; ++i) {
+    for (int i = 0; i < kSpawnPolls && fd < 0 && !refused; ++i) {
         hostClock().sleepNanos(kSpawnPoll);
-        fd = wire::connectUnixSocket(socketPath);
+        fd = connectChecked(socketPath, refused);
     }
     return fd;
 }

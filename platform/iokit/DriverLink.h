@@ -9,8 +9,10 @@
 
 namespace tw::iokit {
 
-// A new socket to the driver, or -1.
-int connectToDriver();
+// A new socket to the driver, or -1. With mayStart, a driver is started when
+// none answers at the default place; a socket that is not the user's own is
+// never used (and the program says so on standard error).
+int connectToDriver(bool mayStart = true);
 
 // The reply to a request sent on fd; nothing when the driver has gone.
 std::optional<wire::Message> awaitReply(int fd, wire::FrameReader& reader,

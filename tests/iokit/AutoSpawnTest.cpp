@@ -129,6 +129,28 @@ TEST_F(AutoSpawn, StartedDriverDetachesFromTheProgram)
         EXPECT_EQ(linkTarget(fd.path()).find("pipe:"), std::string::npos) << fd.path();
 }
 
+// The socket folder is someone else's, or open to everyone: the layer neither
+// connects there nor starts a driver in it.
+TEST_F(AutoSpawn, ForeignOrOpenSocketFolderIsNeitherUsedNorStartedIn)
+{
+    const fs::path folder = runtime / "tidewell-dsp";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all);
+    io_iterator_t iterator = 0;
+    EXPECT_NE(IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching(kTidewellServiceClass), &iterator),
+              kIOReturnSuccess);
+    EXPECT_FALSE(fs::exists(folder / "driver.sock"));
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::all);
+    if (geteuid() != 0)
+        return;
+    fs::permissions(folder, fs::perms::owner_all);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    EXPECT_NE(IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching(kTidewellServiceClass), &iterator),
+              kIOReturnSuccess);
+    EXPECT_FALSE(fs::exists(folder / "driver.sock"));
+    EXPECT_EQ(driverServing((folder / "driver.sock").string()), 0);
+}
+
 TEST_F(AutoSpawn, ExplicitSocketIsNeverStartedOn)
 {
     const std::string socket = (runtime / "elsewhere.sock").string();

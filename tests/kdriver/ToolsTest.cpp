@@ -146,6 +146,17 @@ TEST_F(Tools, CtlWithoutDriverSaysWhereAndHowToStartOne)
         << outcome.err;
 }
 
+TEST_F(Tools, CtlRefusesASocketInAFolderOpenToOthers)
+{
+    startDaemon({});
+    fs::permissions(fs::path(socket).parent_path(), fs::perms::all);
+    const Outcome outcome = ctl({"cards"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err.rfind("tidewell-ctl: refusing to use " + socket + ": the socket folder", 0), 0u) << outcome.err;
+    fs::permissions(fs::path(socket).parent_path(), fs::perms::owner_all);
+    EXPECT_EQ(ctl({"cards"}).status, 0);
+}
+
 // Help and version need no driver, go to standard output and succeed.
 TEST_F(Tools, HelpAndVersionWithoutDriver)
 {
@@ -234,7 +245,7 @@ TEST_F(Tools, DaemonRefusesBadStarts)
     startDaemon({});
     const Outcome second = run({TW_DRIVERD, "--socket", socket});
     EXPECT_EQ(second.status, 1);
-    EXPECT_NE(second.err.find("a driver already answers at"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("a driver already serves"), std::string::npos) << second.err;
     EXPECT_EQ(ctl({"cards"}).status, 0); // the first one is untouched
 }
 

@@ -22,7 +22,8 @@ protected:
     void SetUp() override
     {
         folders = std::make_unique<UserFolders>(name);
-        socket = (folders->root / "driver.sock").string();
+        // The driver serves only in a folder of the user's own, closed to others.
+        socket = (folders->runtime() / "driver.sock").string();
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TIDEWELL_DRIVER", QString::fromStdString(socket));
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folders->config().string()));

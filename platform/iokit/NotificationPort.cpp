@@ -1,27 +1,37 @@
 #include "iokit/NotificationPort.h"
 
+#include "iokit/DriverLink.h"
 
-#include <poll.h>
+#include <cstring>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace tw::iokit {
 namespace {
 
-constexpr int kMessagesPerDelivery = 64;
+// Reads of the socket per delivery, so that a storm of events cannot keep the
+// run loop's thread from everything else.
+constexpr int kReadsPerDelivery = 4;
+// How often a port whose driver has gone looks for one that came back.
+constexpr long kRetryNanos = 250'000'000;
 
-// A descriptor that never becomes readable: it takes the place of a socket
-// whose driver has gone, so that no run loop spins on the dead socket.
+// A descriptor that never becomes readable: it takes the place of the socket
+// of a destroyed port, so that no run loop spins on it.
 int neverReadable()
 {
     static const int fd = eventfd(0, EFD_CLOEXEC);
     return fd;
 }
 
-bool readable(int fd)
+// A descriptor readable every retry period.
+int retryTimer()
 {
-    pollfd watched{fd, POLLIN, 0};
-    return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR));
+    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    const itimerspec every{{0, kRetryNanos}, {0, kRetryNanos}};
+    if (fd >= 0)
+        timerfd_settime(fd, 0, &every, nullptr);
+    return fd;
 }
 
 } // namespace
@@ -42,39 +52,100 @@ void PortCore::addInterest(const std::shared_ptr<Interest>& interest)
     interests_.push_back(interest);
 }
 
-void PortCore::silence() { dup2(neverReadable(), fd_); }
+void PortCore::silence()
+{
+    silenced_ = true;
+    dup2(neverReadable(), fd_);
+}
 
 void PortCore::deliver()
 {
-    for (int i = 0; i < kMessagesPerDelivery && (reader_.frameBuffered(wire::kMaxReplySize) || readable(fd_)); ++i) {
-        const wire::Received received = reader_.next(fd_, wire::kMaxReplySize);
-        const wire::Message& event = received.message;
-        if (received.status != wire::Received::Ok || event.scalars.size() != 1) {
-            terminated(std::nullopt); // the driver went away: every armed service is gone
-            silence();
-            return;
+    if (silenced_)
+        return;
+    if (lost_) {
+        reconnect();
+        return;
+    }
+    for (int reads = 0;;) {
+        while (std::optional<wire::Received> taken = reader_.take(wire::kMaxReplySize)) {
+            const wire::Message& event = taken->message;
+            if (taken->status != wire::Received::Ok || event.scalars.size() != 1) {
+                lose();
+                return;
+            }
+            if (event.kind == wire::Kind::Published)
+                published({&event.code, 1}, event.scalars[0], false);
+            else if (event.kind == wire::Kind::Terminated)
+                terminated(event.code);
         }
-        if (event.kind == wire::Kind::Published)
-            published(event.code, event.scalars[0]);
-        else if (event.kind == wire::Kind::Terminated)
-            terminated(event.code);
+        if (reads++ == kReadsPerDelivery)
+            return; // the rest at the next delivery: the socket is still readable
+        const wire::FrameReader::Pulled pulled = reader_.pull(fd_, wire::kMaxReplySize);
+        if (pulled == wire::FrameReader::Pulled::Closed)
+            lose();
+        if (pulled != wire::FrameReader::Pulled::Data)
+            return;
     }
 }
 
-void PortCore::published(uint32_t card, uint64_t seq)
+// The driver went away: every armed service is gone. The port then waits for
+// a driver to come back, as its owner may live on (the MIDI server does).
+void PortCore::lose()
+{
+    terminated(std::nullopt);
+    lost_ = true;
+    reader_ = {};
+    const int timer = retryTimer();
+    dup2(timer >= 0 ? timer : neverReadable(), fd_);
+    if (timer >= 0)
+        close(timer);
+}
+
+void PortCore::reconnect()
+{
+    uint64_t expirations = 0;
+    [[maybe_unused]] const ssize_t drained = read(fd_, &expirations, sizeof(expirations));
+    // Never starts a driver: one that was stopped is waited for.
+    const int fd = connectToDriver(false);
+    if (fd < 0)
+        return;
+    wire::FrameReader reader;
+    wire::Message request;
+    request.kind = wire::Kind::Subscribe;
+    const std::optional<wire::Message> reply = exchange(fd, reader, request);
+    if (!reply || reply->code != uint32_t(kIOReturnSuccess) || reply->scalars.size() != 1 ||
+        reply->blob.size() % 4 != 0) {
+        close(fd);
+        return;
+    }
+    dup2(fd, fd_);
+    close(fd);
+    reader_ = std::move(reader);
+    lost_ = false;
+    // Its services, published anew to every matching.
+    std::vector<uint32_t> cards(reply->blob.size() / 4);
+    if (!cards.empty())
+        std::memcpy(cards.data(), reply->blob.data(), reply->blob.size());
+    published(cards, reply->scalars[0], true);
+}
+
+void PortCore::published(std::span<const uint32_t> cards, uint64_t seq, bool newDriver)
 {
     std::vector<Matching> calls;
     {
         std::lock_guard lock(mutex_);
-        for (const Matching& matching : matchings_) {
+        for (Matching& matching : matchings_) {
             const std::shared_ptr<Iterator> iterator = matching.iterator.lock();
-            if (!iterator || seq <= matching.seq)
+            if (!iterator || (!newDriver && seq <= matching.seq))
                 continue;
+            // A new driver counts its events afresh; its listing holds all of them so far.
+            if (newDriver)
+                matching.seq = seq;
             std::lock_guard iteratorLock(iterator->mutex);
             // Armed only once the owner drained what it was given before.
             const bool armed = iterator->cards.empty();
-            iterator->cards.push_back(card);
-            if (armed)
+            iterator->cards.insert(iterator->cards.end(), cards.begin(), cards.end());
+            if (armed && !cards.empty())
                 calls.push_back(matching);
         }
     }

@@ -1,10 +1,14 @@
 #pragma once
 // A notification port: a socket on which the driver pushes publications and
-// terminations, read by a run-loop source on the thread that holds it.
+// terminations, read by a run-loop source on the thread that holds it. When
+// the driver goes, every armed service terminates; should a driver come back
+// at the same place, its services are published to the port's matchings
+// again, as a JACK client finds its server again.
 #include "iokit/IOObjects.h"
 #include "kdriver/wire/FrameReader.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace tw::iokit {
@@ -41,11 +45,16 @@ private:
         void* refCon;
         uint64_t seq; // publications up to this one were in the first listing
     };
-    void published(uint32_t card, uint64_t seq);
+    // newDriver: the cards a driver that came back lists, its event count afresh.
+    void published(std::span<const uint32_t> cards, uint64_t seq, bool newDriver);
     void terminated(std::optional<uint32_t> card);
+    void lose();
+    void reconnect();
 
-    int fd_;
+    int fd_; // the socket, or while the driver is gone a retry timer in its place
     wire::FrameReader reader_;
+    bool lost_ = false;
+    bool silenced_ = false;
     std::mutex mutex_;
     std::vector<Matching> matchings_;
     std::vector<std::weak_ptr<Interest>> interests_;

@@ -147,3 +147,29 @@ TEST(CallbackNotifier, OnlyTerminationCounts)
 }
 
 } // namespace
+
+namespace {
+
+// The programs end when their driver goes; a driver that comes back must not
+// hide the loss from them, while the MIDI plug-in's watch follows it back.
+TEST(DriverRestart, ThePlainWatchKeepsTheLossAndTheCallbackWatchFollowsTheReturn)
+{
+    auto driver = std::make_unique<tw::testing::ScopedDriver>(cards(2));
+    notifier plain;
+    Calls calls;
+    notifier following(Calls::record, &calls);
+    driver.reset();
+    ASSERT_TRUE(runUntil([&] { return plain.removed == 1 && following.removed == 1; }));
+    EXPECT_EQ(calls.count, 2); // once for each card's service
+
+    driver = std::make_unique<tw::testing::ScopedDriver>(cards(1));
+    ASSERT_TRUE(runUntil([&] { return calls.count == 3; }));
+    EXPECT_EQ(following.removed, 0);
+    EXPECT_EQ(plain.removed, 1);
+
+    driver->ctl({"remove-card", "0"});
+    ASSERT_TRUE(runUntil([&] { return calls.count == 4; }));
+    EXPECT_EQ(following.removed, 1);
+}
+
+} // namespace

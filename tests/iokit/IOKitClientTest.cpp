@@ -304,3 +304,34 @@ TEST_F(Notifications, DriverGoneFailsCallsAtOnceAndTerminatesEveryService)
 }
 
 } // namespace
+
+namespace {
+
+// A driver that is stopped and started again: the port finds it, and the new
+// driver's services reach the matching and can be watched in turn.
+TEST_F(Notifications, ADriverThatComesBackPublishesItsServicesAgain)
+{
+    auto driver = std::make_unique<tw::testing::ScopedDriver>(R"([{"type":0},{"type":4}])");
+    watch();
+    ASSERT_EQ(heard.published.size(), 2u);
+    driver.reset();
+    ASSERT_TRUE(runUntil([&] { return heard.messages.size() == 2; }));
+
+    driver = std::make_unique<tw::testing::ScopedDriver>(R"([{"type":2,"name":"Back"}])");
+    ASSERT_TRUE(runUntil([&] { return heard.published.size() == 3; }));
+    io_connect_t connection = 0;
+    ASSERT_EQ(IOServiceOpen(heard.published[2], mach_task_self(), 0, &connection), kIOReturnSuccess);
+    char name[kCardNameSize] = {};
+    size_t size = sizeof(name);
+    EXPECT_EQ(IOConnectCallStructMethod(connection, kSelReadSlotName, nullptr, 0, name, &size), kIOReturnSuccess);
+    EXPECT_STREQ(name, "Back");
+    IOServiceClose(connection);
+
+    driver->ctl({"remove-card", "0"});
+    ASSERT_TRUE(runUntil([&] { return heard.messages.size() == 3; }));
+    EXPECT_EQ(heard.messages[2], std::pair(heard.published[2], kIOMessageServiceIsTerminated));
+    driver->ctl({"restore-card", "0"});
+    EXPECT_TRUE(runUntil([&] { return heard.published.size() == 4; }));
+}
+
+} // namespace

@@ -2,8 +2,9 @@
 // Application preferences: one file per application in the user's XDG config
 // folder ($XDG_CONFIG_HOME, else ~/.config), "<application id>.json". Every
 // set and every synchronise writes the file at once (a new file renamed over
-// the old). An unreadable or corrupt file reads as empty. Values are strings
-// and numbers; a value comes back as the kind it was stored as.
+// the old). A file that cannot be read as preferences reads as empty and is
+// left as it is (PreferencesDomain.h). Values are strings and numbers; a
+// value comes back as the kind it was stored as.
 #include "corefoundation/CFNumber.h"
 #include "corefoundation/CFString.h"
 

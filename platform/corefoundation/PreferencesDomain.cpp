@@ -2,9 +2,9 @@
 #include "corefoundation/CFNumber.h"
 #include "corefoundation/CFString.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,20 +12,44 @@
 namespace tw {
 namespace {
 
-// Larger files are not preferences of ours; they read as empty.
+// Larger files are not preferences of ours.
 constexpr size_t kMaxFileSize = 4 << 20;
 
-bool readFile(const std::string& path, std::string& text)
+enum class Stored { Missing, Read, Unusable };
+
+// The file's text; Unusable with the reason when it is there but cannot be
+// taken. Never waits: a FIFO in its place is refused, not read.
+Stored readStored(const std::string& path, std::string& text, std::string& reason)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return errno == ENOENT ? Stored::Missing : Stored::Unusable;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        reason = "it is not a regular file";
+        return Stored::Unusable;
+    }
     char buffer[65536];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0 && text.size() <= kMaxFileSize)
-        text.append(buffer, size_t(n));
+    int error = 0;
+    while (text.size() <= kMaxFileSize) {
+        const ssize_t got = read(fd, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        text.append(buffer, size_t(got));
+    }
     close(fd);
-    return n == 0 && text.size() <= kMaxFileSize;
+    if (text.size() > kMaxFileSize)
+        reason = "it is larger than 4 MB";
+    else if (error)
+        reason = std::strerror(error);
+    return reason.empty() ? Stored::Read : Stored::Unusable;
 }
 
 bool makeFolders(const std::string& folder)
@@ -54,39 +78,76 @@ bool writeAll(int fd, const std::string& text)
     return true;
 }
 
+// The text whole in a new file beside path, renamed over it; an error
+// message when it could not be, and then no new file is left.
+std::string replaceFile(const std::string& path, const std::string& text)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || !makeFolders(path.substr(0, slash)))
+        return std::strerror(errno);
+    const std::string temporary = path + ".tmp." + std::to_string(getpid());
+    unlink(temporary.c_str()); // one a crashed run of the same number left
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::strerror(errno);
+    bool ok = writeAll(fd, text) && fsync(fd) == 0;
+    int error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok)
+        unlink(temporary.c_str());
+    return ok ? std::string() : std::strerror(error);
+}
+
+bool onlyBlanks(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
 } // namespace
 
 PreferencesDomain::PreferencesDomain(std::string path) : path_(std::move(path))
 {
     std::string text;
-    if (!readFile(path_, text))
-        return;
-    auto json = nlohmann::json::parse(text, nullptr, false);
-    if (!json.is_object())
-        return;
-    for (auto& [key, value] : json.items()) {
-        if (value.is_number_integer() && !value.is_number_unsigned())
-            values_[key] = value.get<SInt64>();
-        else if (value.is_number_unsigned() && value.get<UInt64>() <= UInt64(INT64_MAX))
-            values_[key] = SInt64(value.get<UInt64>());
-        else if (value.is_number())
-            values_[key] = value.get<double>();
-        else if (value.is_string())
-            values_[key] = value.get<std::string>();
+    std::string reason;
+    Stored stored = readStored(path_, text, reason);
+    if (stored == Stored::Read && !onlyBlanks(text)) {
+        nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+        if (json.is_object())
+            values_ = std::move(json);
+        else {
+            stored = Stored::Unusable;
+            reason = "it is not a JSON object";
+        }
     }
+    if (stored != Stored::Unusable)
+        return;
+    writable_ = false;
+    std::fprintf(stderr, "%s: cannot use the preferences in %s: %s; running on defaults and leaving the file as it is\n",
+                 program_invocation_short_name, path_.c_str(), reason.c_str());
 }
 
 CFTypeRef PreferencesDomain::copy(const std::string& key) const
 {
-    auto it = values_.find(key);
+    const auto it = values_.find(key);
     if (it == values_.end())
         return nullptr;
-    if (auto integer = std::get_if<SInt64>(&it->second))
-        return CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, integer);
-    if (auto real = std::get_if<double>(&it->second))
-        return CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, real);
-    return CFStringCreateWithCString(kCFAllocatorDefault, std::get<std::string>(it->second).c_str(),
-                                     kCFStringEncodingUTF8);
+    const nlohmann::json& value = *it;
+    if (value.is_number_integer() && (!value.is_number_unsigned() || value.get<UInt64>() <= UInt64(INT64_MAX))) {
+        const SInt64 integer = value.is_number_unsigned() ? SInt64(value.get<UInt64>()) : value.get<SInt64>();
+        return CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &integer);
+    }
+    if (value.is_number()) {
+        const double real = value.get<double>();
+        return CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &real);
+    }
+    if (value.is_string())
+        return CFStringCreateWithCString(kCFAllocatorDefault, value.get_ref<const std::string&>().c_str(),
+                                         kCFStringEncodingUTF8);
+    return nullptr;
 }
 
 void PreferencesDomain::set(const std::string& key, CFTypeRef value)
@@ -103,27 +164,18 @@ void PreferencesDomain::set(const std::string& key, CFTypeRef value)
     }
 }
 
-bool PreferencesDomain::write() const
+bool PreferencesDomain::write()
 {
-    auto slash = path_.rfind('/');
-    if (slash == std::string::npos || !makeFolders(path_.substr(0, slash)))
+    if (!writable_)
         return false;
-    nlohmann::json json = nlohmann::json::object();
-    for (auto& entry : values_)
-        std::visit([&](auto& v) { json[entry.first] = v; }, entry.second);
-    std::string text = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-
-    std::string temporary = path_ + ".tmp." + std::to_string(getpid());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, text) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temporary.c_str(), path_.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const std::string error = replaceFile(path_, text);
+    // Said once for a run of failures, not at every value set.
+    if (!error.empty() && !saidWriteFailed_)
+        std::fprintf(stderr, "%s: cannot save the preferences to %s: %s\n", program_invocation_short_name,
+                     path_.c_str(), error.c_str());
+    saidWriteFailed_ = !error.empty();
+    return error.empty();
 }
 
 } // namespace tw

@@ -5,8 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -33,6 +39,11 @@ protected:
     {
         std::ifstream in(file());
         return nlohmann::json::parse(in, nullptr, false);
+    }
+    static std::string slurp(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
     }
     void writeFile(const std::string& text) const
     {
@@ -98,19 +109,143 @@ TEST_F(Preferences, NullRemovesAKey)
     EXPECT_FALSE(onDisk().contains("Coarse Fader"));
 }
 
-TEST_F(Preferences, CorruptOrForeignFilesReadAsEmpty)
+// A file that cannot be read as preferences reads as empty, and stays as it
+// was however the program sets and synchronises.
+TEST_F(Preferences, FilesThatAreNotOursAreReadAsEmptyAndLeftAsTheyAre)
 {
-    for (const char* text : {"{\"Card1\": 5", "[1, 2, 3]", "\x01\x02garbage", "", "null"}) {
-        writeFile(text);
-        // A new config folder path makes the store read the file afresh.
-        fs::path moved = root / ("c" + std::to_string(std::hash<std::string>()(text)));
-        fs::rename(config, moved);
-        setenv("XDG_CONFIG_HOME", moved.c_str(), 1);
-        EXPECT_EQ(readInt("Card1"), -1) << text;
-        config = moved;
+    const std::string oversized = "{\"Card1\": 5, \"pad\": \"" + std::string(5 << 20, 'x') + "\"}";
+    const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> cases = {
+        {"cut short", [](const fs::path& f) { std::ofstream(f) << "{\"Card1\": 5"; }},
+        {"a list", [](const fs::path& f) { std::ofstream(f) << "[1, 2, 3]"; }},
+        {"garbage", [](const fs::path& f) { std::ofstream(f) << "\x01\x02garbage"; }},
+        {"null", [](const fs::path& f) { std::ofstream(f) << "null"; }},
+        {"oversized", [&](const fs::path& f) { std::ofstream(f) << oversized; }},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }},
+    };
+    for (const auto& [name, make] : cases) {
+        // A new config folder makes the store read the file afresh.
+        config = root / name;
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        fs::create_directories(config);
+        make(file());
+        const std::string before = fs::is_regular_file(file()) ? slurp(file()) : "";
+        const fs::file_type kind = fs::symlink_status(file()).type();
+
+        EXPECT_EQ(readInt("Card1"), -1) << name;
+        setInt("Card1", 3);
+        EXPECT_FALSE(CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication)) << name;
+        EXPECT_EQ(readInt("Card1"), 3) << name << ": this run still has what it set";
+
+        EXPECT_EQ(fs::symlink_status(file()).type(), kind) << name;
+        if (kind == fs::file_type::regular) {
+            EXPECT_TRUE(slurp(file()) == before) << name;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(config), fs::directory_iterator()), 1) << name;
     }
+}
+
+TEST_F(Preferences, AnEmptyFileIsAFreshOne)
+{
+    writeFile("\n");
+    EXPECT_EQ(readInt("Card1"), -1);
     setInt("Card1", 3);
     EXPECT_EQ(onDisk()["Card1"], 3);
+}
+
+// Booleans, lists and objects are no values of the programs', but the file
+// keeps them.
+TEST_F(Preferences, ValuesOfOtherKindsAreWrittenBackAsTheyWere)
+{
+    const nlohmann::json original = nlohmann::json::parse(
+        R"({"Card1": 5, "Fine Active": true, "List": [1, "two", null], "Object": {"a": {"b": 1.5}}, "Huge": 18446744073709551615})");
+    writeFile(original.dump());
+    setInt("Card1", 6);
+    nlohmann::json expected = original;
+    expected["Card1"] = 6;
+    EXPECT_EQ(onDisk(), expected);
+    CFPreferencesSetAppValue(CFSTR("List"), nullptr, kCFPreferencesCurrentApplication);
+    expected.erase("List");
+    EXPECT_TRUE(CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication));
+    EXPECT_EQ(onDisk(), expected);
+}
+
+namespace {
+
+// What a child process writes to its standard error and how it ends.
+struct ChildRun {
+    int status = -1;
+    std::string error;
+};
+
+ChildRun inChild(const std::function<int()>& body)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        _exit(body());
+    }
+    close(pipeFds[1]);
+    ChildRun run;
+    char buffer[512];
+    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
+        run.error.append(buffer, size_t(got));
+    close(pipeFds[0]);
+    waitpid(child, &run.status, 0);
+    return run;
+}
+
+} // namespace
+
+// A disk too full for the new file: the old one stays whole, no piece of the
+// new one is left, and the program says so.
+TEST_F(Preferences, ASaveThatDoesNotFitLeavesTheOldFileAndSaysSo)
+{
+    writeFile(R"({"Card1": 5})");
+    const ChildRun run = inChild([this] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{8, 8}; // a file of more than 8 bytes does not fit
+        setrlimit(RLIMIT_FSIZE, &small);
+        setInt("Card1", 6);
+        return CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication) ? 1 : 0;
+    });
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << "the synchronise failed";
+    EXPECT_NE(run.error.find("cannot save the preferences to " + file().string()), std::string::npos) << run.error;
+    EXPECT_EQ(run.error.find("cannot save", run.error.find("cannot save") + 1), std::string::npos)
+        << "said once, not at every set: " << run.error;
+    EXPECT_EQ(onDisk(), nlohmann::json::parse(R"({"Card1": 5})"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(config), fs::directory_iterator()), 1);
+}
+
+// Owned by another user after a run with sudo: not readable, so not ours to
+// replace, even in a folder where this user may replace files.
+TEST_F(Preferences, AnUnreadableFileIsNeverReplaced)
+{
+    writeFile(R"({"Card1": 5})");
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+    if (geteuid() != 0)
+        fs::permissions(file(), fs::perms::none);
+    else
+        fs::permissions(config, fs::perms::all); // the other user below may write in it
+    const ChildRun run = inChild([this] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return 2;
+        const int card = readInt("Card1");
+        setInt("Card1", 6);
+        return card == -1 && !CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication) ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_NE(run.error.find("cannot use the preferences in " + file().string() + ": Permission denied"),
+              std::string::npos)
+        << run.error;
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(onDisk(), nlohmann::json::parse(R"({"Card1": 5})"));
 }
 
 TEST_F(Preferences, ValuesComeBackAsTheKindTheyAre)

@@ -80,9 +80,11 @@ TEST_F(PreferenceStore, ValuesOfOtherKindsReadAsMissing)
     EXPECT_EQ(readString("Text"), "ok");
 }
 
-TEST_F(PreferenceStore, ACorruptFileReadsAsEmptyAndTheNextWriteMendsIt)
+// A file that cannot be read as preferences may hold what the user cares
+// for: it reads as empty and is never written over; this run keeps its values.
+TEST_F(PreferenceStore, ACorruptFileReadsAsEmptyAndIsLeftAsItIs)
 {
-    for (const char* bad : {"{\"Card\": 2", "[1, 2, 3]", "\"Card\"", "\x01\x02\xff garbage", ""}) {
+    for (const char* bad : {"{\"Card\": 2", "[1, 2, 3]", "\"Card\"", "\x01\x02\xff garbage"}) {
         SCOPED_TRACE(bad);
         TearDown();
         SetUp();
@@ -90,10 +92,18 @@ TEST_F(PreferenceStore, ACorruptFileReadsAsEmptyAndTheNextWriteMendsIt)
         EXPECT_EQ(ReadReg("Card"), 0);
         EXPECT_EQ(readString("last window"), "");
         WriteReg("Card", 1);
-        ASSERT_TRUE(onDisk().is_object());
-        EXPECT_EQ(onDisk()["Card"], 1);
+        EXPECT_EQ(contents(file()), bad);
         EXPECT_EQ(ReadReg("Card"), 1);
     }
+}
+
+TEST_F(PreferenceStore, AnEmptyFileIsMendedByTheNextWrite)
+{
+    writeFile(file(), "");
+    EXPECT_EQ(ReadReg("Card"), 0);
+    WriteReg("Card", 1);
+    ASSERT_TRUE(onDisk().is_object());
+    EXPECT_EQ(onDisk()["Card"], 1);
 }
 
 TEST_F(PreferenceStore, LongStringsKeepTheirFirst79Characters)

@@ -187,9 +187,9 @@ TEST_F(SettingsLaunch, WritesWordsChangesAndStoresThem)
               }),
               0);
 
-    EXPECT_EQ(kinds(launchLog, "register"), (json{registerWrite(0, 0x01004000), registerWrite(1, 0x01004000)}));
-    EXPECT_EQ(kinds(launchLog, "dds"), (json{{{"card", 1}, {"kind", "dds"}, {"frequency", 0}}}));
-    EXPECT_EQ(kinds(changeLog, "register"), json{registerWrite(0, 0x01014000)});
+    EXPECT_EQ(kinds(launchLog, "register"), json::array({registerWrite(0, 0x01004000), registerWrite(1, 0x01004000)}));
+    EXPECT_EQ(kinds(launchLog, "dds"), json::array({json{{"card", 1}, {"kind", "dds"}, {"frequency", 0}}}));
+    EXPECT_EQ(kinds(changeLog, "register"), json::array({registerWrite(0, 0x01014000)}));
     // A card command also resends the DDS frequency while a 4830 card is there.
     EXPECT_EQ(kinds(changeLog, "dds").size(), 1u);
 
@@ -204,7 +204,7 @@ TEST_F(SettingsLaunch, WritesWordsChangesAndStoresThem)
                   quit();
               }),
               0);
-    EXPECT_EQ(kinds(launchLog, "register"), (json{registerWrite(0, 0x01014000), registerWrite(1, 0x81004001)}));
+    EXPECT_EQ(kinds(launchLog, "register"), json::array({registerWrite(0, 0x01014000), registerWrite(1, 0x81004001)}));
 }
 
 QString labelText(int id)
@@ -361,8 +361,8 @@ TEST_F(SettingsLaunch, DDSTabSetsTheClockOfEvery4830)
                   quit();
               }),
               0);
-    EXPECT_EQ(afterActive, (json{{{"card", 0}, {"kind", "dds"}, {"frequency", 48000}},
-                                 {{"card", 2}, {"kind", "dds"}, {"frequency", 48000}}}));
+    EXPECT_EQ(afterActive, json::array({json{{"card", 0}, {"kind", "dds"}, {"frequency", 48000}},
+                                         json{{"card", 2}, {"kind", "dds"}, {"frequency", 48000}}}));
     ASSERT_FALSE(afterCoarse.empty());
     EXPECT_EQ(afterCoarse.back()["frequency"], 48192);
     EXPECT_EQ(storedInt("DDS"), 1);
@@ -458,7 +458,7 @@ TEST_F(SettingsLaunch, SharedPaneFollowsTheCardChosenLast)
                   quit();
               }),
               0);
-    EXPECT_EQ(kinds(changeLog, "register"), json{registerWrite(1, 0x01004010)});
+    EXPECT_EQ(kinds(changeLog, "register"), json::array({registerWrite(1, 0x01004010)}));
     EXPECT_EQ(storedInt("Card1"), 0x01004010);
     EXPECT_EQ(storedInt("Card2"), 0x01004010);
 }
@@ -478,8 +478,8 @@ TEST_F(SettingsLaunch, DDSCommandRewritesTheCurrentZefsWord)
                   quit();
               }),
               0);
-    EXPECT_EQ(kinds(afterActive, "register"), json{registerWrite(0, 0x01004000)});
-    EXPECT_EQ(kinds(afterActive, "dds"), (json{{{"card", 1}, {"kind", "dds"}, {"frequency", 44100}}}));
+    EXPECT_EQ(kinds(afterActive, "register"), json::array({registerWrite(0, 0x01004000)}));
+    EXPECT_EQ(kinds(afterActive, "dds"), json::array({json{{"card", 1}, {"kind", "dds"}, {"frequency", 44100}}}));
 }
 
 TEST_F(SettingsLaunch, NoBoxToggleWhileTheDDSTabIsShown)
@@ -558,7 +558,7 @@ TEST_F(SettingsLaunch, Bit24IsForcedOnAllBut4830)
                   quit();
               }),
               0);
-    EXPECT_EQ(kinds(launchLog, "register"), (json{registerWrite(0, 0x01000000), registerWrite(1, 0)}));
+    EXPECT_EQ(kinds(launchLog, "register"), json::array({registerWrite(0, 0x01000000), registerWrite(1, 0)}));
     EXPECT_EQ(storedInt("Card1"), 0x01000000);
     EXPECT_EQ(storedInt("Card2"), 0);
 }
@@ -580,8 +580,8 @@ TEST_F(SettingsLaunch, BadPreferencesReadAsMissing)
                   quit();
               }),
               0);
-    EXPECT_EQ(kinds(launchLog, "register"), (json{registerWrite(0, 0x01004000), registerWrite(1, 0x01004000),
-                                                  registerWrite(2, 0x01004000), registerWrite(3, 0x01004000)}));
+    EXPECT_EQ(kinds(launchLog, "register"), (json::array({registerWrite(0, 0x01004000), registerWrite(1, 0x01004000),
+                                                         registerWrite(2, 0x01004000), registerWrite(3, 0x01004000)})));
     EXPECT_EQ(storedInt("Frequency Select"), 0);
     EXPECT_EQ(storedInt("Coarse Fader"), 0);
 }
@@ -600,8 +600,8 @@ TEST_F(SettingsLaunch, WordsWrittenUnsignedAreTheirBitPattern)
               }),
               0);
     // 0xFFFFFFFF is -1, which reads as missing; 2^32 fits no 32-bit word.
-    EXPECT_EQ(kinds(launchLog, "register"), (json{registerWrite(0, 0x81004001), registerWrite(1, 0x80000000),
-                                                  registerWrite(2, 0x01004000), registerWrite(3, 0x01004000)}));
+    EXPECT_EQ(kinds(launchLog, "register"), (json::array({registerWrite(0, 0x81004001), registerWrite(1, 0x80000000),
+                                                         registerWrite(2, 0x01004000), registerWrite(3, 0x01004000)})));
     EXPECT_EQ(storedInt("Card2"), int32_t(0x80000000));
 }
 

@@ -27,21 +27,21 @@ constexpr StatusBit kBits[] = {
 
 } // namespace
 
-std::string jackStatusText(jack_status_t status)
+std::string jackStatusText(unsigned status)
 {
     char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%x", unsigned(status));
+    std::snprintf(hex, sizeof hex, "0x%x", status);
     std::string text = hex;
     const char* separator = ": ";
     unsigned known = 0;
     for (const StatusBit& bit : kBits)
-        if (unsigned(status) & bit.bit) {
+        if (status & bit.bit) {
             text += separator;
             text += bit.words;
             separator = ", ";
             known |= bit.bit;
         }
-    if (unsigned(status) & ~known) {
+    if (status & ~known) {
         text += separator;
         text += "bits JACK did not explain";
     }

@@ -4,5 +4,6 @@
 
 #include <string>
 
-// "0x11: the operation failed, no JACK server could be reached"
-std::string jackStatusText(jack_status_t status);
+// "0x11: the operation failed, no JACK server could be reached". The bits as a
+// number: a bit no enumerator names is no value of jack_status_t.
+std::string jackStatusText(unsigned status);

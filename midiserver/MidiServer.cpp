@@ -149,6 +149,8 @@ void MidiServer::withdraw(Entity& entity)
 
 void MidiServer::save()
 {
+    if (setupPath_.empty())
+        return;
     const std::vector<DeviceInfo> devices = tw::coremidi::setupDevices();
     std::map<MIDIEntityRef, JackMidiBridge::Ports> ports;
     for (const DeviceInfo& device : devices)

@@ -23,6 +23,7 @@ public:
     // A Send that the driver holds up longer is cut short before a change.
     static constexpr std::chrono::milliseconds kSendGrace{200};
 
+    // An empty setupPath keeps no setup file.
     MidiServer(JackMidiBridge& bridge, std::string setupPath);
     ~MidiServer() override;
 

@@ -1,9 +1,6 @@
 #include "midiserver/StoredSetup.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "corefoundation/StoredFile.h"
 
 namespace StoredSetup {
 namespace {
@@ -13,6 +10,8 @@ using tw::coremidi::DeviceInfo;
 using tw::coremidi::EntityInfo;
 
 constexpr size_t kMaxDevices = 64;
+// Larger files are not setups of ours.
+constexpr size_t kMaxFileSize = 4 << 20;
 constexpr size_t kMaxEntities = 16;
 constexpr unsigned kMaxEndpoints = 16;
 
@@ -107,47 +106,49 @@ bool fromJson(const json& stored, std::vector<DeviceInfo>& devices, std::string&
     return true;
 }
 
-bool load(const std::string& path, json& stored, std::string& error)
+Loaded load(const std::string& path, json& stored, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (!std::filesystem::exists(path)) {
-            stored = {{"devices", json::array()}};
-            return true;
-        }
-        error = "cannot be read";
-        return false;
+    std::string text;
+    switch (tw::readStoredFile(path, kMaxFileSize, text, error)) {
+    case tw::StoredRead::Missing:
+        stored = {{"devices", json::array()}};
+        return Loaded::Missing;
+    case tw::StoredRead::Unusable:
+        return Loaded::Unusable;
+    case tw::StoredRead::Read:
+        break;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    stored = json::parse(text.str(), nullptr, false);
+    stored = json::parse(text, nullptr, false);
     if (stored.is_discarded()) {
         error = "not JSON";
-        return false;
+        return Loaded::Unusable;
     }
-    return true;
+    return Loaded::Read;
 }
 
 bool save(const std::string& path, const json& stored, std::string& error)
 {
-    std::error_code ignored;
-    const std::filesystem::path target(path);
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ignored);
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << stored.dump(2) << '\n';
-        if (!out.flush()) {
-            error = "cannot write " + temporary;
-            return false;
+    error = tw::replaceStoredFile(path, stored.dump(2) + "\n");
+    if (!error.empty())
+        error = "cannot save the setup to " + path + ": " + error;
+    return error.empty();
+}
+
+json listing(const json& stored)
+{
+    json devices = json::array();
+    for (const json& device : stored.at("devices")) {
+        json entities = json::array();
+        for (const json& entity : device.at("entities")) {
+            json kept = json::object();
+            for (const char* key : {"name", "embedded", "sources", "destinations", "capture", "playback"})
+                if (const auto it = entity.find(key); it != entity.end() && it->is_primitive())
+                    kept[key] = *it;
+            entities.push_back(std::move(kept));
         }
+        devices.push_back({{"properties", device.at("properties")}, {"entities", std::move(entities)}});
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot replace " + path;
-        return false;
-    }
-    return true;
+    return {{"devices", std::move(devices)}};
 }
 
 } // namespace StoredSetup

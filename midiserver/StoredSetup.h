@@ -20,9 +20,15 @@ nlohmann::json toJson(const std::vector<tw::coremidi::DeviceInfo>& devices, cons
 // False with a reason for anything that is not a stored setup.
 bool fromJson(const nlohmann::json& stored, std::vector<tw::coremidi::DeviceInfo>& devices, std::string& error);
 
-// A missing file is an empty setup.
-bool load(const std::string& path, nlohmann::json& stored, std::string& error);
-// Written to a temporary file beside it and renamed, so a reader never sees half.
+enum class Loaded { Missing, Read, Unusable };
+// A missing file is an empty setup. Unusable, with the reason, for a file
+// that cannot be read as JSON: unreadable, not a regular file, over 4 MB.
+Loaded load(const std::string& path, nlohmann::json& stored, std::string& error);
+// Written to a new file beside it and renamed, so a reader never sees half
+// and a failure leaves the old one whole.
 bool save(const std::string& path, const nlohmann::json& stored, std::string& error);
+
+// What a setup that fromJson took holds, and nothing else it carries.
+nlohmann::json listing(const nlohmann::json& stored);
 
 } // namespace StoredSetup

@@ -101,10 +101,12 @@ bool parse(int argc, char** argv, Options& options)
     return true;
 }
 
+// False, said on standard error, when the file is there but not a setup of ours.
 bool loadStored(const std::string& path, std::vector<tw::coremidi::DeviceInfo>& devices, nlohmann::json& stored)
 {
     std::string error;
-    if (!StoredSetup::load(path, stored, error) || !StoredSetup::fromJson(stored, devices, error)) {
+    if (StoredSetup::load(path, stored, error) == StoredSetup::Loaded::Unusable ||
+        !StoredSetup::fromJson(stored, devices, error)) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), error.c_str());
         return false;
     }
@@ -117,7 +119,7 @@ int list(const Options& options)
     nlohmann::json stored;
     if (!loadStored(options.setup, devices, stored))
         return 1;
-    std::printf("%s\n", stored.dump(2).c_str());
+    std::printf("%s\n", StoredSetup::listing(stored).dump(2).c_str());
     return 0;
 }
 
@@ -136,9 +138,14 @@ int serve(const Options& options)
 {
     std::vector<tw::coremidi::DeviceInfo> stored;
     nlohmann::json ignored;
-    // A setup that cannot be read is started afresh rather than refused.
-    if (!loadStored(options.setup, stored, ignored))
+    // A setup that cannot be read is started afresh rather than refused, and
+    // left as it is: it may be the user's, and nothing of it is lost.
+    const bool ours = loadStored(options.setup, stored, ignored);
+    if (!ours) {
         stored.clear();
+        std::fprintf(stderr, "%s: starting with a fresh setup and leaving %s as it is\n", kProgram,
+                     options.setup.c_str());
+    }
 
     if (pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::fprintf(stderr, "%s: %s\n", kProgram, std::strerror(errno));
@@ -161,7 +168,7 @@ int serve(const Options& options)
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, options.bundle.c_str(), error.c_str());
         return 1;
     }
-    MidiServer server(bridge, options.setup);
+    MidiServer server(bridge, ours ? options.setup : std::string());
     server.start(bundle.driver(), stored);
     loop.run(gStopPipe[0], [&server](CFRunLoopSourceRef source) { server.perform(source); },
              [&server] { server.reportLosses(); });

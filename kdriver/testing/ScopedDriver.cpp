@@ -60,6 +60,15 @@ ScopedDriver::~ScopedDriver()
 
 const std::string& ScopedDriver::socketPath() const { return socketPath_; }
 
+void ScopedDriver::restart(const std::string& cardsJson)
+{
+    server_->stop();
+    server_ = std::make_unique<kdriver::DriverServer>(cardsFrom(cardsJson));
+    std::string error;
+    if (!server_->start(socketPath_, error))
+        throw std::runtime_error("ScopedDriver: " + error);
+}
+
 nlohmann::json ScopedDriver::ctl(const std::vector<std::string>& args)
 {
     std::vector<std::string> line{"--socket", socketPath_};

@@ -22,6 +22,9 @@ public:
     ScopedDriver(const ScopedDriver&) = delete;
     ScopedDriver& operator=(const ScopedDriver&) = delete;
     const std::string& socketPath() const; // TIDEWELL_DRIVER is set to it while the object lives
+    // The driver goes, closing every connection as a killed one would, and a
+    // new one with these cards serves the same socket.
+    void restart(const std::string& cardsJson = "");
     // Runs a tidewell-ctl command in-process (same code as the tool) against this driver and
     // returns its JSON output; a failing command is ADD_FAILURE()d and returns a null json.
     nlohmann::json ctl(const std::vector<std::string>& args);

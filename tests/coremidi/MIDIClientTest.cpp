@@ -246,7 +246,8 @@ TEST_F(MidiClientOnJack, SendReachesTheDestinationOneMessagePerEvent)
     }, 10'000));
     // Events of one moment share a packet; JACK still gets one per message.
     Byte both[] = {0xE0, 0x70, 0x7F, 0xB0, 0x07, 0x7F};
-    alignas(8) Byte storage[256];
+    // Room for a whole list object, whatever the packets take.
+    alignas(MIDIPacketList) Byte storage[sizeof(MIDIPacketList) + 256];
     auto* list = reinterpret_cast<MIDIPacketList*>(storage);
     MIDIPacketListAdd(list, sizeof storage, MIDIPacketListInit(list), 5, sizeof both, both);
     ASSERT_EQ(list->numPackets, 1u);

@@ -42,7 +42,9 @@ protected:
             const MIDIPacket* packet = list->packet;
             for (uint32_t i = 0; i < list->numPackets; ++i) {
                 const Byte* data = packet->data;
-                sent.packets.emplace_back(packet->timeStamp, Bytes(data, data + packet->length));
+                // Copied out: a packet's time need not be aligned for a reference.
+                const MIDITimeStamp time = packet->timeStamp;
+                sent.packets.emplace_back(time, Bytes(data, data + packet->length));
                 packet = MIDIPacketNext(packet);
             }
             std::lock_guard guard(lock);

@@ -346,12 +346,48 @@ TEST_F(MidiServerEndToEnd, ListPrintsTheStoredSetup)
     EXPECT_EQ(json::parse(text, nullptr, false), readJson(setupPath));
 }
 
-TEST_F(MidiServerEndToEnd, AnUnreadableSetupStartsAfresh)
+// Many quick removals and returns: the server's watch is never dropped, and
+// it follows the card to its last state.
+TEST_F(MidiServerEndToEnd, ACardStormIsFollowedToTheEnd)
 {
-    std::ofstream(setupPath) << "{\"devices\": [ {";
+    startServer();
+    for (int cycle = 0; cycle < 2000; ++cycle) {
+        driver.ctl({"remove-card", "0"});
+        driver.ctl({"restore-card", "0"});
+    }
+    driver.ctl({"remove-card", "0"});
+    EXPECT_TRUE(pollUntil([&] { return !peer->portExists(kPort1 + " capture"); }, 10'000));
+    driver.ctl({"restore-card", "0"});
+    ASSERT_TRUE(pollUntil([&] { return peer->portExists(kPort1 + " capture"); }, 10'000));
+    ASSERT_TRUE(peer->connect(kPort1 + " capture", peer->inName()));
+    EXPECT_TRUE(inputRunning("0", "0"));
+    EXPECT_EQ(stopServer(), 0);
+}
+
+// The driver killed and started again: the server finds it and its card.
+TEST_F(MidiServerEndToEnd, ADriverKilledAndStartedAgainIsFollowed)
+{
+    startServer();
+    ASSERT_TRUE(peer->connect(kPort1 + " capture", peer->inName()));
+    ASSERT_TRUE(inputRunning("0", "0"));
+    driver.restart(R"([{"type":0,"name":"Studio"}])");
+    peer->clearReceived();
+    ASSERT_TRUE(pollUntil([&] { return peer->portExists(kPort1 + " capture"); }, 10'000));
+    peer->connect(kPort1 + " capture", peer->inName());
+    EXPECT_TRUE(inputRunning("0", "0")) << "input from the new driver's card";
+    EXPECT_EQ(stopServer(), 0);
+}
+
+// A setup that cannot be read may be the user's: the server starts afresh
+// and leaves it as it is.
+TEST_F(MidiServerEndToEnd, AnUnreadableSetupStartsAfreshAndIsLeftAsItIs)
+{
+    const std::string unreadable = "{\"devices\": [ {";
+    std::ofstream(setupPath) << unreadable;
     startServer();
     EXPECT_EQ(stopServer(), 0);
-    EXPECT_EQ(readJson(setupPath)["devices"].size(), 1u);
+    std::ifstream kept(setupPath);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), unreadable);
 }
 
 } // namespace

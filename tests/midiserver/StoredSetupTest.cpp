@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,14 +81,68 @@ TEST(StoredSetup, FilesRoundTripAndAMissingFileIsEmpty)
     const std::string path = (folder / "sub" / "setup.json").string();
     json stored;
     std::string error;
-    ASSERT_TRUE(StoredSetup::load(path, stored, error)) << error;
+    ASSERT_EQ(StoredSetup::load(path, stored, error), StoredSetup::Loaded::Missing) << error;
     EXPECT_EQ(stored, json({{"devices", json::array()}}));
     ASSERT_TRUE(StoredSetup::save(path, storedLumaport(), error)) << error;
-    ASSERT_TRUE(StoredSetup::load(path, stored, error)) << error;
+    ASSERT_EQ(StoredSetup::load(path, stored, error), StoredSetup::Loaded::Read) << error;
     EXPECT_EQ(stored, storedLumaport());
     std::filesystem::resize_file(path, 20);
-    EXPECT_FALSE(StoredSetup::load(path, stored, error));
+    EXPECT_EQ(StoredSetup::load(path, stored, error), StoredSetup::Loaded::Unusable);
     std::filesystem::remove_all(folder);
+}
+
+// In place of the setup: what is not a regular file is refused, not waited
+// on; what is too large is not read.
+TEST(StoredSetup, WhatIsNoFileOfOursIsUnusable)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tw-setup-odd-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> cases = {
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }},
+        {"over 4 MB", [](const fs::path& f) { std::ofstream(f) << std::string((4 << 20) + 1, ' '); }},
+    };
+    for (const auto& [name, make] : cases) {
+        const fs::path path = folder / name;
+        make(path);
+        json stored;
+        std::string error;
+        EXPECT_EQ(StoredSetup::load(path.string(), stored, error), StoredSetup::Loaded::Unusable) << name;
+        EXPECT_FALSE(error.empty()) << name;
+    }
+    fs::remove_all(folder);
+}
+
+TEST(StoredSetup, AFailedSaveLeavesNoPieceBehind)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tw-setup-fail-" + std::to_string(getpid()));
+    fs::create_directories(folder / "setup.json"); // a folder the new file cannot replace
+    std::string error;
+    EXPECT_FALSE(StoredSetup::save((folder / "setup.json").string(), storedLumaport(), error));
+    EXPECT_NE(error.find("cannot save the setup to"), std::string::npos) << error;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    fs::remove_all(folder);
+}
+
+// --list prints what the setup holds, however much else a hand-edited file carries.
+TEST(StoredSetup, TheListingHoldsOnlyWhatTheSetupIs)
+{
+    json stored = storedLumaport();
+    json deep = json::array();
+    for (int i = 0; i < 2000; ++i)
+        deep = json::array({std::move(deep)});
+    stored["extra"] = deep;
+    stored["devices"][0]["extra"] = "x";
+    stored["devices"][0]["entities"][0]["capture"] = "TVAX Lumaport (Studio) Port 1 capture";
+    stored["devices"][0]["entities"][1]["notes"] = json::object({{"deep", deep}});
+    std::vector<DeviceInfo> devices;
+    std::string error;
+    ASSERT_TRUE(StoredSetup::fromJson(stored, devices, error)) << error;
+    json expected = storedLumaport();
+    expected["devices"][0]["entities"][0]["capture"] = "TVAX Lumaport (Studio) Port 1 capture";
+    EXPECT_EQ(StoredSetup::listing(stored), expected);
 }
 
 } // namespace

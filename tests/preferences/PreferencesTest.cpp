@@ -206,7 +206,7 @@ ChildRun inChild(const std::function<int()>& body)
 TEST_F(Preferences, ASaveThatDoesNotFitLeavesTheOldFileAndSaysSo)
 {
     writeFile(R"({"Card1": 5})");
-    const ChildRun run = inChild([this] {
+    const ChildRun run = inChild([] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit small{8, 8}; // a file of more than 8 bytes does not fit
         setrlimit(RLIMIT_FSIZE, &small);
@@ -232,7 +232,7 @@ TEST_F(Preferences, AnUnreadableFileIsNeverReplaced)
         fs::permissions(file(), fs::perms::none);
     else
         fs::permissions(config, fs::perms::all); // the other user below may write in it
-    const ChildRun run = inChild([this] {
+    const ChildRun run = inChild([] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             return 2;
         const int card = readInt("Card1");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,6 +44,33 @@ TEST_F(Program, LaunchWritesTheWordsAndSigtermStoresThem)
     EXPECT_EQ(preferences["Card1"], 0x01004000);
     EXPECT_EQ(preferences["Card2"], 0x01004000);
     EXPECT_EQ(preferences["DDS"], 0);
+}
+
+// Preferences that are not a file to read (here a FIFO) neither hold the
+// program up nor get replaced: it runs on defaults, says so, and quits on
+// SIGTERM with the FIFO still there.
+TEST_F(Program, PreferencesThatAreNoFileHoldNothingUpAndStay)
+{
+    startDriver(R"([{"type":0}])");
+    const std::filesystem::path preferences = folders->config() / "tvax-settings.json";
+    ASSERT_EQ(mkfifo(preferences.c_str(), 0600), 0);
+
+    settings.setProcessEnvironment(environment);
+    settings.start(TW_SETTINGS_PROGRAM, {});
+    ASSERT_TRUE(eventually([&] {
+        for (const json& entry : ctl({"log"}))
+            if (entry["kind"] == "register")
+                return entry["value"] == 0x01004000; // the default word
+        return false;
+    }));
+    settings.terminate();
+    ASSERT_TRUE(settings.waitForFinished(10000));
+    EXPECT_EQ(settings.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(settings.exitCode(), 0);
+    EXPECT_EQ(std::filesystem::symlink_status(preferences).type(), std::filesystem::file_type::fifo);
+    EXPECT_NE(settings.readAllStandardError().toStdString().find("cannot use the preferences in " +
+                                                                  preferences.string()),
+              std::string::npos);
 }
 
 // Qt's own options reach Qt: the command line's -platform wins over a

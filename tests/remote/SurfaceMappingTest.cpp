@@ -280,6 +280,44 @@ TEST_F(Surface, ChannelButtonsActOnReleaseOnly)
     EXPECT_EQ(strip(52).flags & kMuteFlag, 0);
 }
 
+TEST_F(Surface, F3PressesPresetThreeOnItsReleaseOnly)
+{
+    ASSERT_EQ(mixer->currentPreset, 0);
+    press(56);
+    EXPECT_EQ(mixer->currentPreset, 0);
+    EXPECT_EQ(mixer->buttons[8].state, 0);
+    release(56);
+    EXPECT_EQ(mixer->currentPreset, 3);
+    EXPECT_EQ(mixer->buttons[8].state, 1);
+    EXPECT_EQ(mixer->buttons[6].state, 0);
+}
+
+TEST_F(Surface, PanelButtonNotesPressTheirButtons)
+{
+    const struct {
+        unsigned note;
+        int button;
+    } cases[] = {{44, 0}, {43, 1}, {94, 22}, {93, 23}, {42, 24}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(mixer->buttons[c.button].state, 0) << "note " << c.note;
+        press(c.note);
+        EXPECT_EQ(mixer->buttons[c.button].state, 0) << "a press does nothing: note " << c.note;
+        release(c.note);
+        EXPECT_EQ(mixer->buttons[c.button].state, 1) << "note " << c.note;
+        EXPECT_EQ(ledVelocity(int(c.note)), 0x7F) << "note " << c.note;
+        release(c.note);
+        EXPECT_EQ(mixer->buttons[c.button].state, 0) << "note " << c.note;
+        EXPECT_EQ(ledVelocity(int(c.note)), 0) << "note " << c.note;
+    }
+    // The first four view buttons choose the monitor slots.
+    for (unsigned k = 0; k < 4; k++) {
+        release(62 + (k + 1) % 4);
+        EXPECT_EQ(mixer->monitorSlot, int((k + 1) % 4));
+        for (int b = 18; b <= 21; b++)
+            EXPECT_EQ(mixer->buttons[b].state, b == 18 + int((k + 1) % 4) ? 1 : 0) << "slot " << (k + 1) % 4;
+    }
+}
+
 TEST_F(Surface, ShiftMakesSelectSetZeroDecibels)
 {
     strip(1).move_slider1(300, true);

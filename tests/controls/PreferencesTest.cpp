@@ -2,6 +2,7 @@
 // inputs, the input choices with the refusal of one input for both, the dim
 // sliders heard while they move, the pan law, the surface ports and display.
 #include "ControlsFixture.h"
+#include "PreferencesControls.h"
 
 #include "mixer/core/FaderLaw.h"
 #include "mixer/remote/MidiHub.h"
@@ -18,13 +19,6 @@ using namespace controlstest;
 
 namespace {
 
-template <class Widget> Widget* control(long id)
-{
-    return qobject_cast<Widget*>(tw::widgetOf(GetControl(PreferencesWindow, id)));
-}
-
-int value(long id) { return GetControl32BitValue(GetControl(PreferencesWindow, id)); }
-
 // The texts of the items a pop-up shows.
 QStringList shownItems(long id)
 {
@@ -35,13 +29,6 @@ QStringList shownItems(long id)
         if (!view->isRowHidden(i))
             items << combo->itemText(i);
     return items;
-}
-
-void choose(long id, int item)
-{
-    QComboBox* combo = control<QComboBox>(id);
-    combo->setCurrentIndex(item - 1);
-    emit combo->activated(item - 1);
 }
 
 void slide(long id, int to)

@@ -4,6 +4,7 @@
 #include "kdriver/wire/WireSocket.h"
 #include "mach/HostClock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -79,6 +80,7 @@ void spawnDriver(const std::string& socketPath)
 }
 
 std::mutex gSpawnMutex;
+std::atomic<bool> gDriverLost{false};
 
 // Says once why the layer will not use the driver's socket, so that a
 // program that cannot reach its cards tells its user.
@@ -105,13 +107,15 @@ int connectChecked(const std::string& socketPath, bool& refused)
 
 } // namespace
 
-int connectToDriver(bool mayStart)
+void noteDriverLost() { gDriverLost.store(true); }
+
+int connectToDriver()
 {
     const std::string socketPath = wire::defaultDriverSocketPath();
     bool refused = false;
     int fd = connectChecked(socketPath, refused);
     const char* explicitPath = std::getenv("TIDEWELL_DRIVER");
-    if (fd >= 0 || refused || !mayStart || (explicitPath && *explicitPath))
+    if (fd >= 0 || refused || gDriverLost.load() || (explicitPath && *explicitPath))
         return fd;
     std::lock_guard lock(gSpawnMutex);
     fd = connectChecked(socketPath, refused); // another thread may have started it
@@ -175,8 +179,10 @@ std::optional<std::vector<uint32_t>> listServices(uint64_t& seq)
                 std::memcpy(cards.data(), reply->blob.data(), reply->blob.size());
             return cards;
         }
-        if (shared >= 0)
+        if (shared >= 0) {
             close(shared);
+            noteDriverLost();
+        }
         shared = -1;
         reader = {};
     }

@@ -1,7 +1,9 @@
 #pragma once
 // How the layer reaches tidewell-driverd: a socket per connection and per
 // notification port, and one shared socket for service queries. When no driver
-// answers at the default place, one is started.
+// answers at the default place, one is started, unless this process has lost
+// a driver already: then it waits for one to come back, as a JACK client
+// waits for its server, and a driver the user starts anew finds its place free.
 #include "kdriver/wire/FrameReader.h"
 
 #include <optional>
@@ -9,10 +11,11 @@
 
 namespace tw::iokit {
 
-// A new socket to the driver, or -1. With mayStart, a driver is started when
-// none answers at the default place; a socket that is not the user's own is
+// A new socket to the driver, or -1. A socket that is not the user's own is
 // never used (and the program says so on standard error).
-int connectToDriver(bool mayStart = true);
+int connectToDriver();
+// The driver this process reached has gone.
+void noteDriverLost();
 
 // The reply to a request sent on fd; nothing when the driver has gone.
 std::optional<wire::Message> awaitReply(int fd, wire::FrameReader& reader,

@@ -92,6 +92,7 @@ void PortCore::deliver()
 // a driver to come back, as its owner may live on (the MIDI server does).
 void PortCore::lose()
 {
+    noteDriverLost(); // before the owner hears of it and looks again
     terminated(std::nullopt);
     lost_ = true;
     reader_ = {};
@@ -105,8 +106,7 @@ void PortCore::reconnect()
 {
     uint64_t expirations = 0;
     [[maybe_unused]] const ssize_t drained = read(fd_, &expirations, sizeof(expirations));
-    // Never starts a driver: one that was stopped is waited for.
-    const int fd = connectToDriver(false);
+    const int fd = connectToDriver();
     if (fd < 0)
         return;
     wire::FrameReader reader;

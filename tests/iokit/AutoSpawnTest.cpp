@@ -4,6 +4,7 @@
 
 #include "deviceif/DriverInterface.h"
 #include "kdriver/testing/ProcessNaming.h"
+#include "kdriver/wire/WireSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,43 @@ TEST_F(AutoSpawn, ForeignOrOpenSocketFolderIsNeitherUsedNorStartedIn)
               kIOReturnSuccess);
     EXPECT_FALSE(fs::exists(folder / "driver.sock"));
     EXPECT_EQ(driverServing((folder / "driver.sock").string()), 0);
+}
+
+bool servicesFound()
+{
+    io_iterator_t iterator = 0;
+    const bool found = IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching(kTidewellServiceClass),
+                                                    &iterator) == kIOReturnSuccess;
+    if (found)
+        IOObjectRelease(iterator);
+    return found;
+}
+
+// A program whose driver was killed waits for one to come back rather than
+// starting one of its own, which would take the place of the one the user
+// starts again. In a child, so that the loss stays with it.
+TEST_F(AutoSpawn, AProgramThatLostItsDriverStartsNoOther)
+{
+    const std::string socket = (runtime / "tidewell-dsp" / "driver.sock").string();
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        if (!servicesFound())
+            _exit(2);
+        const pid_t driver = driverServing(socket);
+        if (driver == 0 || kill(driver, SIGKILL) != 0)
+            _exit(3);
+        for (int fd; (fd = tw::wire::connectUnixSocket(socket)) >= 0;) {
+            close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        _exit(servicesFound() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it started a driver after the loss";
+    EXPECT_EQ(driverServing(socket), 0);
 }
 
 TEST_F(AutoSpawn, ExplicitSocketIsNeverStartedOn)

@@ -18,8 +18,10 @@ namespace tw::kdriver {
 namespace {
 
 // A thread per connection: not without bound, and not all for one program.
+// One program may hold a connection to every card and as many again for its
+// watches and queries.
 constexpr size_t kMaxSessions = 512;
-constexpr size_t kMaxSessionsPerProcess = 64;
+constexpr size_t kMaxSessionsPerProcess = 2 * Simulation::kMaxCards;
 
 pid_t peerProcess(int fd)
 {

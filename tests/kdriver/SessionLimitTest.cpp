@@ -54,7 +54,7 @@ TEST(SessionLimit, OneProcessIsHeldToItsShareAndOthersStillGetIn)
         }
         held.push_back(fd);
     }
-    EXPECT_EQ(held.size(), 64u);
+    EXPECT_EQ(held.size(), 128u); // a connection to each of 64 cards, and as many again
 
     const pid_t other = fork();
     ASSERT_GE(other, 0);

@@ -1,7 +1,8 @@
 // The tvax-mixer program on an X server of its own against a tidewell-driverd
 // of its own, clicked with the X pointer: a strip's mute button and the mute
 // master change the card's gains, a matrix cell click writes one
-// cross-point, and after quitting the next launch has it all back.
+// cross-point, and after quitting the next launch has it all back. A right
+// click on a strip's name renames it in the name dialog.
 #include "XProgramTest.h"
 
 #include <QRegularExpression>
@@ -19,6 +20,8 @@ constexpr int kMuteX = 3 + 6, kMuteY = kContentTop + 3 + 6;          // input 1'
 constexpr int kMasterX = 1008 - 72 + 6 + 15, kMasterY = kContentTop + 19 + 5; // the mute master
 constexpr int kCellX = 32 + 16, kCellY = kContentTop + 12 + 6;        // input 1 on output 1
 constexpr int kInput1OnOutput1 = 0;
+constexpr size_t kAllGainWrites = 1352; // 26 outputs by 52 channels
+constexpr int kNameX = 2 + 8, kNameY = kContentTop + 229 + 6;        // input 1's name field
 
 class ControlsProgram : public XProgramTest {
 protected:
@@ -30,6 +33,13 @@ protected:
         program.start(TW_MIXER_PROGRAM, {});
         ASSERT_TRUE(eventually([&] { return windowOf("TVAX Mixer (Rack)") && windowOf("TVAX Matrix (Rack)"); }))
             << program.readAllStandardError().toStdString();
+        // Once the card's link is seen, every gain is sent again: clicks are
+        // told by their own writes only after that.
+        size_t written = 0;
+        ASSERT_TRUE(eventually([&] {
+            written += registerWrites().size();
+            return written >= kAllGainWrites;
+        })) << written << " register writes";
     }
     void quit()
     {
@@ -46,9 +56,9 @@ protected:
         return id.split('\n').first().toULongLong();
     }
     void raise(const char* name) { ASSERT_TRUE(xdotool({"windowraise", QString::number(windowOf(name))})); }
-    void clickAt(int x, int y)
+    void clickAt(int x, int y, int button = 1)
     {
-        ASSERT_TRUE(xdotool({"mousemove", QString::number(x), QString::number(y), "click", "1"}));
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(x), QString::number(y), "click", QString::number(button)}));
     }
     json gains() { return ctl({"gains", "--card", "0"})["gains"]; }
     int gain(int crossPoint)
@@ -103,6 +113,35 @@ TEST_F(ControlsProgram, ClicksReachTheCardAndTheNextLaunchHasThemBack)
     clickAt(kMasterX, kMasterY);
     EXPECT_TRUE(eventually([&] { return gain(kInput1OnOutput1) == 0; }));
     quit();
+}
+
+TEST_F(ControlsProgram, ARightClickOnANameRenamesTheStripAndTheMixKeepsTheName)
+{
+    startDriver(R"([{"type":2,"name":"Rack"}])");
+    std::ofstream(folders->config() / "tvax-mixer.json") << R"json({"Mixer (Rack)": 1, "Matrix (Rack)": 1})json";
+    launch();
+    raise("TVAX Matrix (Rack)");
+    clickAt(kCellX, kCellY);
+    ASSERT_TRUE(eventually([&] { return gain(kInput1OnOutput1) > 0; }));
+    const int on = gain(kInput1OnOutput1);
+    raise("TVAX Mixer (Rack)");
+    clickAt(kMuteX, kMuteY);
+    ASSERT_TRUE(eventually([&] { return gain(kInput1OnOutput1) == 0; }));
+    registerWrites();
+
+    clickAt(kNameX, kNameY, 3);
+    ASSERT_TRUE(eventually([&] { return windowOf("Name") != 0; })) << "a right click on the name opens the dialog";
+    ASSERT_TRUE(xdotool({"type", "Kick"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(eventually([&] { return windowOf("Name") == 0; })) << "Return ends the dialog";
+    EXPECT_EQ(registerWrites(), json::array()) << "renaming writes no gain";
+    clickAt(kMasterX, kMasterY);
+    EXPECT_TRUE(eventually([&] { return gain(kInput1OnOutput1) == on; })) << "after it, the window takes clicks";
+
+    quit();
+    std::ifstream saved(folders->config() / "Tidewell DSP" / "default1.mix", std::ios::binary);
+    const std::string mix((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(mix.find(std::string("Kick\0", 5)), std::string::npos) << "input 1 is named Kick";
 }
 
 } // namespace

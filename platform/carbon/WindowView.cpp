@@ -218,8 +218,11 @@ bool WindowView::mouse(QEvent* event)
     auto m = static_cast<QMouseEvent*>(event);
     UInt32 kind = 0;
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
+    case QEvent::MouseButtonDblClick:
+        // Qt sends the second press of a double click as a press too; that
+        // one is the second mouse-down.
+        return false;
+    case QEvent::MouseButtonPress: {
         QWidget* hit = top_->childAt(m->position().toPoint());
         if (inMenuBar(hit))
             return false;

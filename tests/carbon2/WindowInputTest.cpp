@@ -120,6 +120,21 @@ TEST_F(WindowInput, MouseEventsCarryGlobalLocationButtonAndModifiers)
     EXPECT_EQ(document(recorder.events[3], {64, 12}), QPoint(94, 52));
 }
 
+TEST_F(WindowInput, ADoubleClickIsTwoPressesAndTwoReleases)
+{
+    // What Qt sends a window for a double click: the second press comes as a
+    // press and then once more as a double click.
+    mouse(QEvent::MouseButtonPress, {10, 20}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {10, 20}, Qt::LeftButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, {10, 20}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonDblClick, {10, 20}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {10, 20}, Qt::LeftButton, Qt::NoButton);
+    std::vector<UInt32> kinds;
+    for (const Seen& seen : recorder.events)
+        kinds.push_back(seen.kind);
+    EXPECT_EQ(kinds, (std::vector<UInt32>{kEventMouseDown, kEventMouseUp, kEventMouseDown, kEventMouseUp}));
+}
+
 TEST_F(WindowInput, APressOnAControlIsSentButNotTheControlsTracking)
 {
     QPoint onScrollBar(5, 155);

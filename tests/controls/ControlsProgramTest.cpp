@@ -2,7 +2,8 @@
 // of its own, clicked with the X pointer: a strip's mute button and the mute
 // master change the card's gains, a matrix cell click writes one
 // cross-point, and after quitting the next launch has it all back. A right
-// click on a strip's name renames it in the name dialog.
+// click on a strip's name renames it in the name dialog, which holds the
+// other windows' clicks back while it runs.
 #include "XProgramTest.h"
 
 #include <QRegularExpression>
@@ -115,7 +116,7 @@ TEST_F(ControlsProgram, ClicksReachTheCardAndTheNextLaunchHasThemBack)
     quit();
 }
 
-TEST_F(ControlsProgram, ARightClickOnANameRenamesTheStripAndTheMixKeepsTheName)
+TEST_F(ControlsProgram, ARightClickOnANameRenamesTheStripInADialogThatHoldsTheWindowsBack)
 {
     startDriver(R"([{"type":2,"name":"Rack"}])");
     std::ofstream(folders->config() / "tvax-mixer.json") << R"json({"Mixer (Rack)": 1, "Matrix (Rack)": 1})json";
@@ -131,12 +132,14 @@ TEST_F(ControlsProgram, ARightClickOnANameRenamesTheStripAndTheMixKeepsTheName)
 
     clickAt(kNameX, kNameY, 3);
     ASSERT_TRUE(eventually([&] { return windowOf("Name") != 0; })) << "a right click on the name opens the dialog";
+    clickAt(kMasterX, kMasterY); // beside the dialog, on the mixer window
     ASSERT_TRUE(xdotool({"type", "Kick"}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(eventually([&] { return windowOf("Name") == 0; })) << "Return ends the dialog";
-    EXPECT_EQ(registerWrites(), json::array()) << "renaming writes no gain";
+    EXPECT_EQ(registerWrites(), json::array()) << "the mute master took no click while the dialog ran";
+    // A click soon after the one the dialog held back is no double click.
     clickAt(kMasterX, kMasterY);
-    EXPECT_TRUE(eventually([&] { return gain(kInput1OnOutput1) == on; })) << "after it, the window takes clicks";
+    EXPECT_TRUE(eventually([&] { return gain(kInput1OnOutput1) == on; })) << "after it, the master takes clicks";
 
     quit();
     std::ifstream saved(folders->config() / "Tidewell DSP" / "default1.mix", std::ios::binary);

@@ -91,6 +91,16 @@ protected:
 
     bool stillRunning() { return program.state() == QProcess::Running; }
 
+    // Moves a fader until the mixer shows it heard: a message in a cycle the
+    // dummy backend skips is lost, and a position sent again is the same move.
+    template <typename Condition> bool moveFaderUntil(int fader, int position, Condition heard)
+    {
+        return eventually([&] {
+            surface->fader(fader, position);
+            return heard();
+        });
+    }
+
     JackServer jack;
     std::unique_ptr<JackSurface> surface;
 };
@@ -99,8 +109,7 @@ TEST_F(RemoteProgram, TheSurfaceFaderMovesTheCardsGainAndComesBack)
 {
     startWithSurface();
     const std::vector<int> before = gainsOf(0);
-    surface->fader(1, 1000);
-    ASSERT_TRUE(eventually([&] { return gainsOf(0) != before; }));
+    ASSERT_TRUE(moveFaderUntil(1, 1000, [&] { return gainsOf(0) != before; }));
     const std::vector<int> after = gainsOf(0);
     EXPECT_GT(*std::max_element(after.begin(), after.end()), *std::max_element(before.begin(), before.end()));
     // The mixer's value text for the strip reaches the display's second row.
@@ -118,8 +127,8 @@ TEST_F(RemoteProgram, AVPotTurnPansAndTheRingFollows)
         return surface->state().rings[0] >= 0;
     }));
     const int ring = surface->state().rings[0];
-    surface->fader(1, 900); // heard, so the pan shows in the gains
-    ASSERT_TRUE(eventually([&] { return gainsOf(0) != std::vector<int>(kRows, 0); }));
+    // Heard, so the pan shows in the gains.
+    ASSERT_TRUE(moveFaderUntil(1, 900, [&] { return gainsOf(0) != std::vector<int>(kRows, 0); }));
     const std::vector<int> before = gainsOf(0);
     for (int i = 0; i < 5; ++i)
         surface->vpot(1, ring > 6 ? -15 : 15);
@@ -133,8 +142,7 @@ TEST_F(RemoteProgram, AVPotTurnPansAndTheRingFollows)
 TEST_F(RemoteProgram, MuteOneMutesTheFirstStrip)
 {
     startWithSurface();
-    surface->fader(1, 900);
-    ASSERT_TRUE(eventually([&] { return gainsOf(0) != std::vector<int>(kRows, 0); }));
+    ASSERT_TRUE(moveFaderUntil(1, 900, [&] { return gainsOf(0) != std::vector<int>(kRows, 0); }));
     surface->press(tw::surface::buttonNote("mute1"));
     surface->release(tw::surface::buttonNote("mute1"));
     EXPECT_TRUE(eventually([&] { return gainsOf(0) == std::vector<int>(kRows, 0); }));
@@ -147,8 +155,8 @@ TEST_F(RemoteProgram, MuteOneMutesTheFirstStrip)
 TEST_F(RemoteProgram, BankRightBringsTheNextEightStrips)
 {
     startWithSurface();
-    surface->fader(1, 500); // strip 1 at 500, strip 9 where it was
-    ASSERT_TRUE(eventually([&] { return gainsOf(0) != std::vector<int>(kRows, 0); }));
+    // Strip 1 at 500, strip 9 where it was.
+    ASSERT_TRUE(moveFaderUntil(1, 500, [&] { return gainsOf(0) != std::vector<int>(kRows, 0); }));
     surface->press(tw::surface::buttonNote("bank-right"));
     surface->release(tw::surface::buttonNote("bank-right"));
     ASSERT_TRUE(eventually([&] {
@@ -163,8 +171,7 @@ TEST_F(RemoteProgram, BankRightBringsTheNextEightStrips)
         EXPECT_NE(surface->state().leds[size_t(note)], Led::unknown) << note;
     // Its fader now moves strip 9.
     const std::vector<int> before = gainsOf(8);
-    surface->fader(1, 1000);
-    EXPECT_TRUE(eventually([&] { return gainsOf(8) != before; }));
+    EXPECT_TRUE(moveFaderUntil(1, 1000, [&] { return gainsOf(8) != before; }));
 }
 
 TEST_F(RemoteProgram, TheSecondRowComesAtMostOncePerCellEvery240ms)
@@ -224,8 +231,7 @@ TEST_F(RemoteProgram, AFloodOfSurfaceMessagesLeavesItResponsiveAndRight)
     ASSERT_TRUE(stillRunning());
     // Afterwards a move still takes effect, and the last one holds.
     const std::vector<int> before = gainsOf(0);
-    surface->fader(1, 1010);
-    EXPECT_TRUE(eventually([&] { return gainsOf(0) != before; }));
+    EXPECT_TRUE(moveFaderUntil(1, 1010, [&] { return gainsOf(0) != before; }));
     surface->fader(2, 777);
     EXPECT_TRUE(eventually([&] {
         surface->poll();

@@ -5,6 +5,7 @@
 #include "kdriver/wire/WireSocket.h"
 #include "mach/HostClock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -19,8 +20,8 @@ namespace {
 
 // A thread per connection: not without bound, and not all for one program.
 // One program may hold a connection to every card and as many again for its
-// watches and queries.
-constexpr size_t kMaxSessions = 512;
+// watches and queries. Each may have a call channel.
+constexpr size_t kMaxSessions = ChannelWatch::kMaxChannels;
 constexpr size_t kMaxSessionsPerProcess = 2 * Simulation::kMaxCards;
 
 pid_t peerProcess(int fd)
@@ -32,7 +33,10 @@ pid_t peerProcess(int fd)
 
 } // namespace
 
-DriverServer::DriverServer(const std::vector<CardConfig>& cards) : simulation_(cards)
+// Half the cores at most watch the channels, so that with many clients busy
+// the rest go to the clients.
+DriverServer::DriverServer(const std::vector<CardConfig>& cards)
+    : simulation_(cards), watch_(std::max(1u, std::thread::hardware_concurrency() / 2))
 {
     simulation_.setEventSink(
         [this](bool published, uint32_t card, uint64_t seq) { publish(published, card, seq); });
@@ -120,7 +124,7 @@ void DriverServer::acceptLoop()
             close(fd);
             continue;
         }
-        auto session = std::make_unique<DriverSession>(simulation_, fd, [this, peer] { sessionEnded(peer); });
+        auto session = std::make_unique<DriverSession>(simulation_, watch_, fd, [this, peer] { sessionEnded(peer); });
         DriverSession* started = session.get();
         {
             std::lock_guard lock(sessionsMutex_);

@@ -1,7 +1,9 @@
 #pragma once
 // The simulated driver served on a Unix socket: one thread accepts, one
-// thread per connection answers it. The daemon and the in-process test driver
+// thread per connection answers it, and the awake ones among them watch
+// every connection's call channel. The daemon and the in-process test driver
 // both run this.
+#include "kdriver/server/ChannelWatch.h"
 #include "kdriver/server/SocketLock.h"
 #include "kdriver/sim/Simulation.h"
 
@@ -48,6 +50,7 @@ private:
     void sessionEnded(pid_t peer);
 
     Simulation simulation_;
+    ChannelWatch watch_;
     std::string socketPath_;
     SocketLock lock_;
     int listenFd_ = -1;

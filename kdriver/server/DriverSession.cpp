@@ -26,23 +26,6 @@ constexpr std::chrono::microseconds kWokenClientPatience{50};
 // that has gone shows there.
 constexpr std::chrono::milliseconds kSleepLook{250};
 
-// Sessions looking for their next call at once: never more than half the
-// cores, so that with many clients busy the cores go to work, not to looking.
-std::atomic<unsigned> gLooking{0};
-const unsigned kMostLooking = std::max(1u, std::thread::hardware_concurrency() / 2);
-
-// Runs look() as one of the sessions looking, or not at all when too many are.
-template <typename Look> bool lookAsOneOfFew(Look look)
-{
-    if (gLooking.fetch_add(1) >= kMostLooking) {
-        gLooking.fetch_sub(1);
-        return false;
-    }
-    const bool found = look();
-    gLooking.fetch_sub(1);
-    return found;
-}
-
 wire::Message replyWith(int32_t result)
 {
     wire::Message message;
@@ -86,8 +69,8 @@ void closeAll(std::vector<int>& descriptors)
 
 } // namespace
 
-DriverSession::DriverSession(Simulation& simulation, int fd, std::function<void()> ended)
-    : sim_(simulation), fd_(fd), ended_(std::move(ended))
+DriverSession::DriverSession(Simulation& simulation, ChannelWatch& watch, int fd, std::function<void()> ended)
+    : sim_(simulation), watch_(watch), fd_(fd), ended_(std::move(ended))
 {
 }
 
@@ -136,6 +119,8 @@ void DriverSession::serve()
             break;
     }
     closeAll(descriptors);
+    if (place_)
+        watch_.remove(*place_);
     {
         std::lock_guard lock(newsMutex_);
         subscribed_ = false;
@@ -187,16 +172,21 @@ bool DriverSession::sleep(std::vector<int>& descriptors)
 }
 
 // Sleeps on the channel's futex, which the client bumps for a call and for a
-// request on the socket alike, looking at the socket now and then.
+// request on the socket alike, looking at the socket now and then. While
+// other threads watch the channel they answer its calls, and the client
+// wakes the session only for a request.
 bool DriverSession::sleepOnChannel(std::vector<int>& descriptors)
 {
     wire::CallSlot& slot = channel_->slot();
     const uint32_t wake = slot.driverWake.load();
     // Said before the last looks, so a call or request that comes meanwhile is
-    // either seen here or brings a wake-up.
-    slot.driverAsleep.store(1);
+    // either seen here or brings a wake-up. The last watcher to leave asks
+    // for wake-ups itself.
+    const bool covered = place_ && watch_.watched();
+    if (!covered)
+        slot.driverAsleep.store(1);
     pollfd watched{fd_, POLLIN, 0};
-    if (!callPosted() && poll(&watched, 1, 0) == 0 && !stopping_) {
+    if ((covered || !callPosted()) && poll(&watched, 1, 0) == 0 && !stopping_ && !channelBroken_) {
         wire::waitWhile(slot.driverWake, wake, kSleepLook);
         poll(&watched, 1, 0);
     }
@@ -392,44 +382,70 @@ bool DriverSession::attachChannel(std::vector<int>& descriptors)
     }
     served_ = channel_->slot().request.load(); // what was there before is no call
     wakeSlot_ = &channel_->slot();
+    place_ = watch_.add(*this);
     queue(replyWith(kIOReturnSuccess));
     return true;
 }
 
-bool DriverSession::callPosted() { return channel_->slot().request.load() != served_; }
+bool DriverSession::callPosted() const { return channel_->slot().request.load() != served_.load(); }
 
 bool DriverSession::serveChannel()
 {
-    const auto posted = [this] { return callPosted() || stopping_.load(); };
-    const auto look = [&] {
-        return wire::spinFor(wokeClient_ ? kWokenClientPatience : kChannelPatience, posted);
-    };
-    while (posted() || lookAsOneOfFew(look)) {
-        if (stopping_)
-            return true;
-        if (!answerChannelCall())
-            return false;
-    }
-    return true;
+    // A call that the watchers answered before this thread got to it needs
+    // no more of them.
+    const bool answered = answerPosted() != Answered::Nothing;
+    if (!place_ || (!answered && watch_.watched()))
+        return !channelBroken_;
+    // The client bumps the wake word for a request on the socket, which only
+    // this thread answers.
+    wire::CallSlot& slot = channel_->slot();
+    const uint32_t wake = slot.driverWake.load();
+    watch_.watch(kChannelPatience, kWokenClientPatience,
+                 [&] { return stopping_.load() || channelBroken_.load() || slot.driverWake.load() != wake; });
+    return !channelBroken_;
 }
 
-bool DriverSession::answerChannelCall()
+Answered DriverSession::answerPosted()
+{
+    // Looked at before it is taken: watchers that reach for one call at once
+    // would otherwise each take the line from the others.
+    if (!callPosted() || channelBroken_.load() || answering_.load(std::memory_order_relaxed) ||
+        answering_.exchange(true, std::memory_order_acquire))
+        return Answered::Nothing;
+    // Taken meanwhile by the thread that let go of it.
+    Answered answered = Answered::Nothing;
+    if (callPosted() && !channelBroken_.load()) {
+        answered = answerChannelCall();
+        if (answered == Answered::Nothing) {
+            channelBroken_ = true;
+            wire::CallSlot& slot = channel_->slot();
+            slot.driverWake.fetch_add(1);
+            wire::wakeWaiters(slot.driverWake);
+        }
+    }
+    answering_.store(false, std::memory_order_release);
+    return answered;
+}
+
+void DriverSession::askForWakeUp() { channel_->slot().driverAsleep.store(1); }
+
+Answered DriverSession::answerChannelCall()
 {
     wire::CallSlot& slot = channel_->slot();
     const uint32_t sequence = slot.request.load();
     if (!wire::readCallRequest(slot.data, *request_))
-        return false;
+        return Answered::Nothing;
     const CallReply reply = sim_.call(*client_, request_->selector, request_->scalarSpan(), request_->inputSpan(),
                                       request_->outputCapacity);
     if (!wire::writeCallReply(slot.answer, reply.result, reply.scalars, reply.structure))
-        return false;
+        return Answered::Nothing;
     served_ = sequence;
     slot.reply.store(sequence);
     uint32_t waiting = sequence;
-    wokeClient_ = slot.clientAsleep.compare_exchange_strong(waiting, 0);
-    if (wokeClient_)
-        wire::wakeWaiters(slot.reply);
-    return true;
+    if (!slot.clientAsleep.compare_exchange_strong(waiting, 0))
+        return Answered::Call;
+    wire::wakeWaiters(slot.reply);
+    return Answered::CallOfSleeper;
 }
 
 } // namespace tw::kdriver

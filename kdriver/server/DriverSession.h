@@ -4,6 +4,7 @@
 // waits on the client's socket: what the client does not take yet stays with
 // the session (one reply at a time, and the latest publication state of each
 // card), so a client that stops reading stalls nobody but itself.
+#include "kdriver/server/ChannelWatch.h"
 #include "kdriver/sim/Simulation.h"
 #include "kdriver/wire/CallChannel.h"
 #include "kdriver/wire/FrameReader.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tw::kdriver {
@@ -20,7 +22,7 @@ namespace tw::kdriver {
 class DriverSession {
 public:
     // ended runs on the session's thread once it has stopped serving.
-    DriverSession(Simulation& simulation, int fd, std::function<void()> ended);
+    DriverSession(Simulation& simulation, ChannelWatch& watch, int fd, std::function<void()> ended);
     ~DriverSession(); // joins the thread; shut down first
     DriverSession(const DriverSession&) = delete;
     DriverSession& operator=(const DriverSession&) = delete;
@@ -32,6 +34,11 @@ public:
     // A card was published or terminated. Never waits: a subscriber that is
     // slow to read gets the card's latest state once it reads again.
     void notify(bool published, uint32_t card, uint64_t seq);
+    // Answers the channel's call if one is posted and no other thread answers
+    // it. Any watcher calls it while the session is watched.
+    Answered answerPosted();
+    // The slot asks its client to wake the session for the next call.
+    void askForWakeUp();
 
 private:
     // What a subscriber has yet to hear of one card.
@@ -52,12 +59,15 @@ private:
     wire::Message call(const wire::Message& request);
     wire::Message subscribe();
     bool attachChannel(std::vector<int>& descriptors);
-    bool callPosted();
-    // Answers channel calls while they come quickly; false when the slot held nonsense.
+    bool callPosted() const;
+    // Answers the channel's call and watches every channel while calls come
+    // quickly; false when the slot held nonsense.
     bool serveChannel();
-    bool answerChannelCall();
+    // Nothing when the slot held nonsense.
+    Answered answerChannelCall();
 
     Simulation& sim_;
+    ChannelWatch& watch_;
     int fd_;
     std::function<void()> ended_;
     std::thread thread_;
@@ -68,8 +78,10 @@ private:
     std::unique_ptr<wire::CallChannel> channel_;
     std::unique_ptr<wire::CallRequest> request_; // the channel call being answered
     std::atomic<wire::CallSlot*> wakeSlot_{nullptr}; // for shutDown on another thread
-    uint32_t served_ = 0;     // the sequence of the channel call answered last
-    bool wokeClient_ = false; // its client slept through that call
+    std::optional<size_t> place_;         // in watch_
+    std::atomic<bool> answering_{false};  // a thread answers the channel's call
+    std::atomic<uint32_t> served_{0};     // the sequence of the channel call answered last
+    std::atomic<bool> channelBroken_{false}; // its slot held nonsense
 
     // Bytes the client has not taken yet, and the descriptors that go with the first.
     std::vector<uint8_t> out_;

@@ -64,9 +64,14 @@ bool wakeDriver(CallSlot& slot)
     // Whoever takes the flag back owes the wake-up, so none is made twice.
     if (slot.driverAsleep.exchange(0) == 0)
         return false;
+    wakeSession(slot);
+    return true;
+}
+
+void wakeSession(CallSlot& slot)
+{
     slot.driverWake.fetch_add(1);
     wakeWaiters(slot.driverWake);
-    return true;
 }
 
 void waitWhile(std::atomic<uint32_t>& word, uint32_t expected, std::chrono::nanoseconds timeout)

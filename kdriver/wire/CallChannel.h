@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <sched.h>
 
 namespace tw::wire {
 
@@ -39,7 +40,7 @@ struct ReplyData {
 
 struct CallSlot {
     alignas(64) std::atomic<uint32_t> request; // the sequence of the call posted last
-    std::atomic<uint32_t> driverAsleep;        // set: the driver waits on driverWake
+    std::atomic<uint32_t> driverAsleep;        // set: the driver asks to be woken on driverWake for a call
     std::atomic<uint32_t> driverWake;          // bumped by a client that wakes the driver
     CallData data;
     alignas(64) std::atomic<uint32_t> reply;   // the sequence of the call answered last
@@ -94,9 +95,12 @@ bool writeCallReply(ReplyData& data, int32_t result, std::span<const uint64_t> s
 int32_t readCallReply(const ReplyData& data, std::span<uint64_t> scalars, uint32_t& scalarCount,
                       std::span<uint8_t> output, size_t& outputSize);
 
-// Wakes the driver if it sleeps: after a call is posted, or a request sent on
-// the socket of a connection that has a channel. Whether it slept.
+// Wakes the driver if it asked to be woken: after a call is posted. Whether it did.
 bool wakeDriver(CallSlot& slot);
+// Wakes the connection's session whether or not it asked: after a request
+// sent on the socket of a connection that has a channel. Other threads may
+// answer the channel's calls while the session sleeps, but not its socket.
+void wakeSession(CallSlot& slot);
 
 // Wakes whoever waits on word, in any process that maps it.
 void wakeWaiters(std::atomic<uint32_t>& word);
@@ -119,6 +123,19 @@ template <typename Done> bool spinFor(std::chrono::nanoseconds budget, Done done
         if (std::chrono::steady_clock::now() >= end)
             return done();
     }
+}
+
+// The same, giving the core to whoever else wants it between looks: for a
+// wait too long to spin through while others may need the core.
+template <typename Done> bool yieldFor(std::chrono::nanoseconds budget, Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + budget;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return done();
+        sched_yield();
+    }
+    return true;
 }
 
 } // namespace tw::wire

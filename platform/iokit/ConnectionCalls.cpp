@@ -15,6 +15,10 @@ using std::chrono::nanoseconds;
 // A driver that is awake answers well within this; one that is not is
 // cheaper to sleep through than to watch.
 constexpr nanoseconds kReplyPatience{5'000};
+// Past that a client gives its core away between looks for a while: with
+// more busy clients than cores the driver's threads need it, and a client
+// asleep would be woken late by a scheduler busy with the others.
+constexpr nanoseconds kYieldingPatience{50'000};
 // A client asleep looks at its socket this often: a driver that has gone
 // shows there.
 constexpr nanoseconds kSleepLook{50'000'000};
@@ -43,7 +47,9 @@ bool callThroughChannel(Connection& connection, CallArguments& call, IOReturn& r
     const auto answered = [&] { return slot.reply.load() == sequence; };
     // A driver that had to be woken answers only after its own wake-up: a
     // timer's call every 30 ms would spin through all of that.
-    if (!wire::spinFor(woken ? nanoseconds{0} : kReplyPatience, answered)) {
+    const bool quick = woken ? wire::spinFor(nanoseconds{0}, answered)
+                             : wire::spinFor(kReplyPatience, answered) || wire::yieldFor(kYieldingPatience, answered);
+    if (!quick) {
         // Said before the last look, so a reply given meanwhile is either seen
         // here or comes with a wake-up.
         slot.clientAsleep.store(sequence);
@@ -124,7 +130,7 @@ std::optional<wire::Message> connectionExchange(Connection& connection, const wi
         return std::nullopt;
     }
     if (connection.channel)
-        wire::wakeDriver(connection.channel->slot());
+        wire::wakeSession(connection.channel->slot());
     std::optional<wire::Message> reply = awaitReply(connection.fd, connection.reader, received);
     if (!reply)
         connection.dead = true;

@@ -182,7 +182,7 @@ bool DriverSession::sleepOnChannel(std::vector<int>& descriptors)
     // Said before the last looks, so a call or request that comes meanwhile is
     // either seen here or brings a wake-up. The last watcher to leave asks
     // for wake-ups itself.
-    const bool covered = place_ && watch_.watched();
+    const bool covered = place_ && watch_.watched(*place_);
     if (!covered)
         slot.driverAsleep.store(1);
     pollfd watched{fd_, POLLIN, 0};
@@ -394,13 +394,13 @@ bool DriverSession::serveChannel()
     // A call that the watchers answered before this thread got to it needs
     // no more of them.
     const bool answered = answerPosted() != Answered::Nothing;
-    if (!place_ || (!answered && watch_.watched()))
+    if (!place_ || (!answered && watch_.watched(*place_)))
         return !channelBroken_;
     // The client bumps the wake word for a request on the socket, which only
     // this thread answers.
     wire::CallSlot& slot = channel_->slot();
     const uint32_t wake = slot.driverWake.load();
-    watch_.watch(kChannelPatience, kWokenClientPatience,
+    watch_.watch(*place_, kChannelPatience, kWokenClientPatience,
                  [&] { return stopping_.load() || channelBroken_.load() || slot.driverWake.load() != wake; });
     return !channelBroken_;
 }

@@ -4,15 +4,27 @@
 #include "corefoundation/PascalString.h"
 #include "quickdraw/GrafPort.h"
 
+#include <QApplication>
+#include <QEvent>
+
 namespace tw {
 namespace {
 
 // The balloon leaves this much room below the hot rectangle.
 constexpr int kGap = 4;
 
+// A tag goes with the window under its hot rectangle: once that window is
+// hidden, no mouse position of it will ever take the tag down.
+class OwnerWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 struct HelpTag {
     QPointer<QLabel> balloon;
     QRect hotRect;
+    QPointer<QWidget> owner;
+    OwnerWatch watch;
 };
 
 HelpTag& tag()
@@ -32,10 +44,33 @@ QLabel* balloon()
     return t.balloon;
 }
 
+bool OwnerWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && watched == tag().owner)
+        hideHelpTag();
+    return false;
+}
+
+void watchOwnerOf(const QRect& hotRect)
+{
+    HelpTag& t = tag();
+    QWidget* owner = QApplication::topLevelAt(hotRect.center());
+    if (owner == t.balloon)
+        owner = nullptr;
+    if (owner == t.owner)
+        return;
+    if (t.owner)
+        t.owner->removeEventFilter(&t.watch);
+    t.owner = owner;
+    if (owner)
+        owner->installEventFilter(&t.watch);
+}
+
 } // namespace
 
 void showHelpTag(const QString& text, const QRect& hotRect)
 {
+    watchOwnerOf(hotRect);
     QLabel* label = balloon();
     label->setText(text);
     label->adjustSize();

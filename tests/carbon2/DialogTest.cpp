@@ -17,6 +17,19 @@
 
 namespace {
 
+HMHelpContentRec tagOver(Rect hotRect)
+{
+    HMHelpContentRec content{};
+    content.version = kMacHelpVersion;
+    content.absHotRect = hotRect;
+    for (auto& c : content.content) {
+        c.contentType = kHMPascalStrContent;
+        c.u.tagString[0] = 8;
+        std::memcpy(c.u.tagString + 1, "Preset 3", 8);
+    }
+    return content;
+}
+
 struct ModalSeen {
     WindowRef dialog = nullptr;
     bool modalWhileRunning = false;
@@ -134,6 +147,40 @@ TEST(HelpTag, ShownBelowItsHotRectangleAndHidden)
     content.version = 2;
     EXPECT_EQ(HMDisplayTag(&content), paramErr);
     EXPECT_FALSE(tw::shownHelpTag().visible);
+}
+
+TEST(HelpTag, GoesWithTheWindowUnderItWhenThatWindowIsHidden)
+{
+    WindowRef window = loadFixtureWindow("MainWindow");
+    ASSERT_NE(window, nullptr);
+    SizeWindow(window, 215, 165, false);
+    MoveWindow(window, 100, 80, false);
+    ShowWindow(window);
+    drainQtEvents();
+    // One tag over the window, one beside it.
+    const HMHelpContentRec over = tagOver(Rect{120, 130, 132, 160});
+    const HMHelpContentRec beside = tagOver(Rect{400, 500, 412, 530});
+    for (const HMHelpContentRec* content : {&beside, &over}) {
+        ShowWindow(window);
+        drainQtEvents();
+        ASSERT_EQ(HMDisplayTag(content), noErr);
+        HideWindow(window);
+        drainQtEvents();
+        EXPECT_EQ(tw::shownHelpTag().visible, content == &beside)
+            << (content == &beside ? "a tag elsewhere stays" : "the hidden window takes its tag");
+        EXPECT_EQ(HMHideTag(), noErr);
+    }
+    ShowWindow(window);
+    drainQtEvents();
+    ASSERT_EQ(HMDisplayTag(&beside), noErr);
+    ASSERT_EQ(HMDisplayTag(&over), noErr);
+    ASSERT_EQ(HMDisplayTag(&beside), noErr);
+    HideWindow(window);
+    drainQtEvents();
+    EXPECT_TRUE(tw::shownHelpTag().visible) << "only the window under the shown tag counts";
+    EXPECT_EQ(HMHideTag(), noErr);
+    DisposeWindow(window);
+    drainQtEvents();
 }
 
 namespace {

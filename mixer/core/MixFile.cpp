@@ -228,6 +228,27 @@ void LoadMix(MixerWindow& w, int n, const MixHeader& h)
 
 } // namespace
 
+namespace {
+
+bool IsMixMagic(uint32_t magic) { return magic == kMixMagic || magic == kOldMixMagic || magic == kOldMixMagic2; }
+
+// A chosen file that is no mix file is refused before it touches the mix:
+// loading it would clear the strip names and monitor settings, take nothing
+// from it, and the default file saved at quit would keep that loss.
+bool ChosenFileIsMix(CFile& file)
+{
+    uint8_t magic[4] = {};
+    const bool whole = file.Read(magic, sizeof magic);
+    file.Close();
+    if (!whole || !IsMixMagic(GetWord(magic))) {
+        std::fprintf(stderr, "tvax-mixer: %s is not a mix file; the mix is left as it was\n", file.name);
+        return false;
+    }
+    return FSpOpenDF(&file.spec, fsRdPerm, &file.refNum) == noErr;
+}
+
+} // namespace
+
 void MixFileName(char (&name)[kMixFileNameSize], int n, int card)
 {
     if (n >= 1 && n <= kPresets)
@@ -247,7 +268,7 @@ int MixerWindow::OpenFile(int n, bool defaults)
         if (defaults || !file.Preferences(true, name))
             loadDefaults = n >= 1 && n <= kPresets ? n : kDefaultFile;
     } else {
-        if (!file.FileSelect(true, 0, this))
+        if (!file.FileSelect(true, 0, this) || !ChosenFileIsMix(file))
             return 0;
         loadDefaults = 0;
         currentPreset = 0;
@@ -279,7 +300,7 @@ int MixerWindow::_OpenFile(int n)
     if (D == 0)
         file.Read(bytes, sizeof bytes); // what a short file lacks keeps the prepared value
     const MixHeader h = DecodeMixHeader(bytes);
-    if (h.magic == kMixMagic || h.magic == kOldMixMagic || h.magic == kOldMixMagic2)
+    if (IsMixMagic(h.magic))
         LoadMix(*this, n, h);
 
     if (D == 0)

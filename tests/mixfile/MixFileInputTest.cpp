@@ -353,6 +353,38 @@ TEST_F(MixInput, DialogsChooseTheFileOrChangeNothing)
     EXPECT_EQ(mixer->lastFile, 0);
 }
 
+TEST_F(MixInput, AChosenFileThatIsNoMixFileLeavesTheMixAsItWas)
+{
+    openMixer(2);
+    const Bytes kinds[] = {Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, Bytes{}, Bytes{0x20, 0x04, 0x22}};
+    for (const Bytes& contents : kinds) {
+        SCOPED_TRACE(contents.size());
+        std::strcpy(mixer->stripNames[4], "Vocals");
+        mixer->monitor.panLaw = 1;
+        mixer->submixView = 1;
+        mixer->currentPreset = 4;
+        mixer->modified = 1;
+        strip(3).pos[0] = 321;
+        const std::string before = title();
+        writeFile(root + "/notes.mix", contents);
+        answerFileDialog(root, "notes.mix");
+        EXPECT_EQ(mixer->OpenFile(0, false), 0);
+        EXPECT_STREQ(mixer->stripNames[4], "Vocals");
+        EXPECT_EQ(mixer->monitor.panLaw, 1);
+        EXPECT_EQ(mixer->submixView, 1);
+        EXPECT_EQ(mixer->currentPreset, 4);
+        EXPECT_EQ(mixer->modified, 1);
+        EXPECT_EQ(strip(3).pos[0], 321);
+        EXPECT_EQ(title(), before);
+        EXPECT_EQ(readFile(root + "/notes.mix"), contents);
+    }
+    writeFile(root + "/live.mix", currentFile());
+    answerFileDialog(root, "live.mix");
+    ASSERT_EQ(mixer->OpenFile(0, false), 1) << "a mix file after a refused one";
+    EXPECT_EQ(strip(3).pos[0], 500);
+    EXPECT_STREQ(mixer->stripNames[4], "n");
+}
+
 TEST_F(MixInput, SaveDefaultStoresTheFileAndTheTwoPreferences)
 {
     openMixer(2);

@@ -226,10 +226,6 @@ void LoadMix(MixerWindow& w, int n, const MixHeader& h)
     w.writeMode = kWriteNormal;
 }
 
-} // namespace
-
-namespace {
-
 bool IsMixMagic(uint32_t magic) { return magic == kMixMagic || magic == kOldMixMagic || magic == kOldMixMagic2; }
 
 // A chosen file that is no mix file is refused before it touches the mix:

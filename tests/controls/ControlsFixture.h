@@ -50,12 +50,7 @@ protected:
     // set ("upper-inputs=absent", ...), log empty.
     void open(int type, const std::string& extra = "", const std::vector<std::string>& set = {})
     {
-        startDriver(mixertest::oneCard(type, extra));
-        if (!set.empty()) {
-            std::vector<std::string> args = {"set", "0"};
-            args.insert(args.end(), set.begin(), set.end());
-            driver->ctl(args);
-        }
+        startCard(type, extra, set);
         makeWindow();
         SetMonitorDefaults(mixer->monitor);
         show();

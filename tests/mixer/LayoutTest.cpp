@@ -39,12 +39,7 @@ class Layout : public MixerFixture {
 protected:
     void card(int type, const std::string& extra = "", const std::vector<std::string>& set = {})
     {
-        startDriver(oneCard(type, extra));
-        if (!set.empty()) {
-            std::vector<std::string> args = {"set", "0"};
-            args.insert(args.end(), set.begin(), set.end());
-            driver->ctl(args);
-        }
+        startCard(type, extra, set);
         makeWindow();
         show();
     }

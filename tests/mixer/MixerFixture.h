@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mixertest {
 
@@ -52,6 +53,17 @@ protected:
         SetKeyStateReader(readKeys);
         openShellResources();
         driver = std::make_unique<tw::testing::ScopedDriver>(cards);
+    }
+    // A driver of one card of the type, after the settings of set
+    // ("upper-inputs=absent", ...).
+    void startCard(int type, const std::string& extra = "", const std::vector<std::string>& set = {})
+    {
+        startDriver(oneCard(type, extra));
+        if (set.empty())
+            return;
+        std::vector<std::string> args = {"set", "0"};
+        args.insert(args.end(), set.begin(), set.end());
+        driver->ctl(args);
     }
     void makeWindow()
     {

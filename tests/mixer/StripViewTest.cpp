@@ -19,12 +19,7 @@ class StripView : public MixerFixture {
 protected:
     void card(int type, const std::vector<std::string>& set = {})
     {
-        startDriver(oneCard(type));
-        if (!set.empty()) {
-            std::vector<std::string> args = {"set", "0"};
-            args.insert(args.end(), set.begin(), set.end());
-            driver->ctl(args);
-        }
+        startCard(type, "", set);
         makeWindow();
         SetMonitorDefaults(mixer->monitor);
         show();

@@ -7,6 +7,8 @@
 
 #include "kdriver/testing/ScopedDriver.h"
 
+#include "ConfigFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -39,7 +41,7 @@ inline void putHalf(Bytes& b, size_t at, uint16_t v)
     b.at(at + 1) = uint8_t(v);
 }
 
-class MixFixture : public testing::Test {
+class MixFixture : public ConfigFolder {
 protected:
     using json = nlohmann::json;
     static int heldKeys;
@@ -47,11 +49,7 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/mixfile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        config = root + "/config";
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ConfigFolder::SetUp();
         heldKeys = 0;
         SetKeyStateReader(readKeys);
         IgnorePosition = 0;
@@ -64,7 +62,7 @@ protected:
         SetKeyStateReader(nullptr);
         IgnorePosition = 0;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::filesystem::remove_all(root);
+        ConfigFolder::TearDown();
     }
 
     // A new mixer window on a one-card driver of the type, named "Desk".
@@ -102,8 +100,6 @@ protected:
     slider& strip(int n) { return mixer->sliders[n]; }
     int state(int button) { return mixer->buttons[button].state; }
 
-    std::string root;
-    std::string config;
     std::unique_ptr<tw::testing::ScopedDriver> driver;
     std::unique_ptr<MixerWindow> mixer;
 };
